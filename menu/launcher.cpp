@@ -1,0 +1,43 @@
+// The launcher: one program at a time, each started fresh with the display mode the console
+// carries. A program ends by startProgram, whose switch unwinds the program's stack here.
+#include "menu/programs.h"
+#include "quickcast/quickcast.h"
+#include "shell/display_mode.h"
+
+namespace weather::menu {
+
+const std::array<Program, kProgramCount> kPrograms{{
+    {.name = "skyjudge", .description = "Forecast from six observations", .run = nullptr},
+    {.name = "coldchart", .description = "Wind-chill chart, on screen or on paper", .run = nullptr},
+    {.name = "hotchart", .description = "Heat-index chart, on screen or on paper", .run = nullptr},
+    {.name = "galeplot", .description = "Hurricane tracker on a map", .run = nullptr},
+    {.name = "quickcast", .description = "Yes/no forecaster", .run = quickcast::runQuickcast},
+}};
+
+const Program* findProgram(std::string_view name) {
+  for (const Program& program : kPrograms) {
+    if (program.name == name) return &program;
+  }
+  return nullptr;
+}
+
+void runSuite(Console& console, std::string_view first) {
+  std::string next(first);
+  for (;;) {
+    const Program* program = findProgram(next);
+    try {
+      if (program != nullptr && program->run != nullptr) {
+        program->run(console);
+      } else {
+        // The menu, and any name that is not a program of this build: the user chooses again.
+        runMenu(console);
+        return;
+      }
+      next = std::string(kMenuName);  // a program that simply ends goes back to the menu
+    } catch (const ProgramSwitch& programSwitch) {
+      next = programSwitch.name;
+    }
+  }
+}
+
+}  // namespace weather::menu

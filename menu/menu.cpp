@@ -1,0 +1,82 @@
+// The menu: the five programs with a line each, chosen by "1" to "5"; "Q", "q" or Escape
+// leaves the suite. It uses the display mode it was handed and never asks for one.
+#include <string>
+
+#include "menu/programs.h"
+#include "shell/display_mode.h"
+#include "shell/keys.h"
+
+namespace weather::menu {
+
+namespace {
+
+constexpr int kYellow = 14;
+constexpr int kLightCyan = 11;
+constexpr int kWhite = 15;
+constexpr int kGrey = 7;
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& ch : result) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return result;
+}
+
+void drawMenu(Console& console) {
+  console.setColour(kGrey, 0);
+  console.clearScreen();
+  console.moveCursor(3, 30, false);
+  applyColour(console, kYellow);
+  console.printLine("THE WEATHER SUITE");
+  console.moveCursor(4, 30);
+  console.printLine(std::string(17, static_cast<char>(205)));
+  for (std::size_t i = 0; i < kPrograms.size(); ++i) {
+    const Program& program = kPrograms[i];
+    console.moveCursor(static_cast<int>(7 + 2 * i), 16);
+    applyColour(console, kWhite);
+    console.printText(std::to_string(i + 1) + "  ");
+    applyColour(console, kLightCyan);
+    std::string name = upper(program.name);
+    name.resize(12, ' ');
+    console.printText(name);
+    applyColour(console, kGrey);
+    console.printLine(program.description);
+  }
+  console.moveCursor(18, 16);
+  applyColour(console, kWhite);
+  console.printText("Q  ");
+  applyColour(console, kGrey);
+  console.printLine("Leave the suite");
+  console.moveCursor(21, 16);
+  applyColour(console, kYellow);
+  console.printText("Press 1 to 5, or Q to leave: ");
+}
+
+// Says that a listed program is not part of this build, until a key is pressed.
+void sayNotBuilt(Console& console, const Program& program) {
+  console.moveCursor(23, 16);
+  applyColour(console, kGrey);
+  console.printText(upper(program.name) + " is not part of this build yet. Press a key.");
+  waitForKey(console);
+}
+
+}  // namespace
+
+void runMenu(Console& console) {
+  console.setWidth(80);
+  for (;;) {
+    drawMenu(console);
+    const Key key = waitForKey(console);
+    if (key == "Q" || key == "q" || key == std::string(1, kEscape)) return;
+    if (key.size() != 1 || key[0] < '1' || key[0] > '5') continue;
+    const Program& program = kPrograms[static_cast<std::size_t>(key[0] - '1')];
+    if (program.run == nullptr) {
+      sayNotBuilt(console, program);
+      continue;
+    }
+    console.startProgram(program.name);
+  }
+}
+
+}  // namespace weather::menu

@@ -1,0 +1,405 @@
+// The key decoder: a byte-at-a-time state machine. Whatever cannot be decided yet (an Escape
+// that may start a sequence, part of a UTF-8 character) is held, at most kMaxSequence bytes, and
+// settled by the next byte or by the Escape timeout. Every byte is looked at a bounded number
+// of times, so any stream decodes in linear time and fixed memory.
+#include "shell/keys.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "shell/cp437.h"
+
+namespace weather {
+
+namespace {
+
+// The longest sequence held; longer ones are thrown away to their final byte.
+constexpr std::size_t kMaxSequence = 32;
+// Ctrl+@ sends byte 0; the PC reports that key as the extended code 3.
+constexpr std::uint8_t kNulScan = 3;
+constexpr std::uint8_t kShiftTabScan = 15;
+
+constexpr unsigned char kEsc = 0x1B;
+
+Key ordinaryKey(char c) {
+  return Key(1, c);
+}
+
+bool isParameter(unsigned char b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool isIntermediate(unsigned char b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool isFinal(unsigned char b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+// The key for the number of a "CSI n ~" sequence (rxvt ends the same numbers with ^, $ or @
+// for Ctrl, Shift or both; the modifiers are not told apart).
+Key tildeKey(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return specialKey(scan::home);
+    case 2:
+      return specialKey(scan::insert);
+    case 3:
+      return specialKey(scan::del);
+    case 4:
+    case 8:
+      return specialKey(scan::end);
+    case 5:
+      return specialKey(scan::pageUp);
+    case 6:
+      return specialKey(scan::pageDown);
+    case 23:
+      return specialKey(scan::f11);
+    case 24:
+      return specialKey(scan::f12);
+    default:
+      break;
+  }
+  if (n >= 11 && n <= 15) return specialKey(static_cast<std::uint8_t>(scan::f1 + n - 11));
+  if (n >= 17 && n <= 21) return specialKey(static_cast<std::uint8_t>(scan::f1 + 5 + n - 17));
+  return {};
+}
+
+// Keys ended by a letter, shared by CSI and SS3: arrows, Home and End (xterm), rxvt's modified
+// arrows in lower case, and F1-F4.
+Key letterKey(unsigned char final) {
+  switch (final) {
+    case 'A':
+    case 'a':
+      return specialKey(scan::up);
+    case 'B':
+    case 'b':
+      return specialKey(scan::down);
+    case 'C':
+    case 'c':
+      return specialKey(scan::right);
+    case 'D':
+    case 'd':
+      return specialKey(scan::left);
+    case 'H':
+      return specialKey(scan::home);
+    case 'F':
+      return specialKey(scan::end);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return specialKey(static_cast<std::uint8_t>(scan::f1 + final - 'P'));
+    default:
+      return {};
+  }
+}
+
+Key decodeCsi(std::string_view parameters, unsigned char final) {
+  // Private parameters mark reports (mouse, mode replies), never keys.
+  if (!parameters.empty() && parameters[0] >= 0x3C) return {};
+  if (final == '~' || final == '^' || final == '$' || final == '@') {
+    // Only the first parameter names the key; a second one is the modifier.
+    int n = 0;
+    std::size_t digits = 0;
+    for (char c : parameters) {
+      if (c < '0' || c > '9') break;
+      n = std::min(n * 10 + (c - '0'), 1000);
+      ++digits;
+    }
+    return digits == 0 ? Key{} : tildeKey(n);
+  }
+  if (final == 'Z') return specialKey(kShiftTabScan);
+  return letterKey(final);
+}
+
+Key decodeSs3(unsigned char final) {
+  // The numeric keypad in application mode.
+  if (final == 'M') return ordinaryKey(kEnter);
+  if (final == 'X') return ordinaryKey('=');
+  if (final >= 'j' && final <= 'y') return ordinaryKey("*+,-./0123456789"[final - 'j']);
+  return letterKey(final);
+}
+
+// `sequence` is complete by the built-in rules: Escape and one printable byte, or a whole CSI or
+// SS3 sequence. An empty key means the sequence names no key.
+Key decodeSequence(std::string_view sequence) {
+  const auto second = static_cast<unsigned char>(sequence[1]);
+  const auto final = static_cast<unsigned char>(sequence.back());
+  if (sequence.size() == 2) return ordinaryKey(static_cast<char>(second));  // an Alt chord
+  if (second == 'O') return decodeSs3(final);
+  if (sequence.size() == 4 && sequence[2] == '[') {
+    // The linux console's F1-F5.
+    if (final >= 'A' && final <= 'E')
+      return specialKey(static_cast<std::uint8_t>(scan::f1 + final - 'A'));
+    return {};
+  }
+  return decodeCsi(sequence.substr(2, sequence.size() - 3), final);
+}
+
+// The key for a typed character. Bytes 1-31 and 127 are control keys here (Enter, Escape,
+// Ctrl+letters), so a typed symbol whose byte is one of them, such as a pasted arrow that is
+// byte 27, gives '?' rather than pressing a key the user never pressed.
+Key typedKey(char32_t cp) {
+  const std::uint8_t b = unicodeToCp437(cp);
+  if (b < 0x20 || b == 0x7F) return ordinaryKey('?');
+  return ordinaryKey(static_cast<char>(b));
+}
+
+}  // namespace
+
+KeyDecoder::KeyDecoder(std::vector<std::pair<std::string, Key>> extra) {
+  // Only sequences that begin with Escape are taken: a terminal entry naming a single byte (say
+  // Backspace for Left) would take that byte from the key it already is.
+  std::erase_if(extra, [](const auto& entry) {
+    const std::string& s = entry.first;
+    return s.size() < 2 || s.size() > kMaxSequence || static_cast<unsigned char>(s[0]) != kEsc ||
+           entry.second.empty();
+  });
+  std::stable_sort(extra.begin(), extra.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // When a sequence is listed twice, the first listing counts.
+  extra.erase(std::unique(extra.begin(), extra.end(),
+                          [](const auto& a, const auto& b) { return a.first == b.first; }),
+              extra.end());
+  extra_ = std::move(extra);
+  sequence_.reserve(kMaxSequence);
+}
+
+void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<Key>& out) {
+  // Whatever was held and timed out before these bytes came stands on its own.
+  tick(nowMs, out);
+  for (char c : bytes) step(static_cast<unsigned char>(c), nowMs, out);
+}
+
+void KeyDecoder::tick(std::int64_t nowMs, std::vector<Key>& out) {
+  while (holding() && nowMs - heldSinceMs_ >= kEscapeTimeoutMs) expire(out);
+}
+
+int KeyDecoder::msUntilDeadline(std::int64_t nowMs) const {
+  if (!holding()) return -1;
+  const std::int64_t left = heldSinceMs_ + kEscapeTimeoutMs - nowMs;
+  return static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
+}
+
+void KeyDecoder::step(unsigned char byte, std::int64_t nowMs, std::vector<Key>& out) {
+  const bool afterCr = afterCr_;
+  afterCr_ = false;
+  if (state_ == State::skip) {
+    if (isParameter(byte) || (isIntermediate(byte) && !(byte == '$' && digitsOnly_))) {
+      if (byte < '0' || byte > '9') digitsOnly_ = false;
+      heldSinceMs_ = nowMs;
+      return;
+    }
+    state_ = State::ground;
+    // The final byte ends the thrown-away sequence; anything else is a byte of its own.
+    if (isFinal(byte) || byte == '$') return;
+  }
+  if (state_ != State::ground) return stepSequence(byte, nowMs, out);
+  if (utf8Needed_ > 0) return stepUtf8(byte, nowMs, out);
+  stepGround(byte, afterCr, nowMs, out);
+}
+
+void KeyDecoder::stepGround(unsigned char byte, bool afterCr, std::int64_t nowMs,
+                            std::vector<Key>& out) {
+  switch (byte) {
+    case kEsc:
+      sequence_.assign(1, static_cast<char>(kEsc));
+      state_ = State::escape;
+      heldSinceMs_ = nowMs;
+      return;
+    case '\r':
+      afterCr_ = true;
+      crMs_ = nowMs;
+      out.push_back(ordinaryKey(kEnter));
+      return;
+    case '\n':
+      // A terminal that sends CR LF for Enter gives one key; a LF long after the CR is its own.
+      if (afterCr && nowMs - crMs_ < kEscapeTimeoutMs) return;
+      out.push_back(ordinaryKey(kEnter));
+      return;
+    case 0x7F:
+    case 0x08:
+      out.push_back(ordinaryKey(kBackspace));
+      return;
+    case 0x00:
+      out.push_back(specialKey(kNulScan));
+      return;
+    default:
+      break;
+  }
+  if (byte < 0x80) {
+    out.push_back(ordinaryKey(static_cast<char>(byte)));
+    return;
+  }
+  // A UTF-8 lead byte. C0, C1 and F5-F7 can only start overlong or out-of-range characters, but
+  // they are taken with their continuation bytes so the whole bad sequence gives one '?'.
+  if (byte >= 0xC0 && byte <= 0xDF) {
+    utf8Value_ = byte & 0x1F;
+    utf8Length_ = 2;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    utf8Value_ = byte & 0x0F;
+    utf8Length_ = 3;
+  } else if (byte >= 0xF0 && byte <= 0xF7) {
+    utf8Value_ = byte & 0x07;
+    utf8Length_ = 4;
+  } else {
+    // A stray continuation byte or a byte UTF-8 never uses.
+    out.push_back(ordinaryKey('?'));
+    return;
+  }
+  utf8Needed_ = utf8Length_ - 1;
+  heldSinceMs_ = nowMs;
+}
+
+void KeyDecoder::stepUtf8(unsigned char byte, std::int64_t nowMs, std::vector<Key>& out) {
+  if ((byte & 0xC0) != 0x80) {
+    // Cut short: the partial character is one bad sequence, and this byte starts afresh.
+    utf8Needed_ = 0;
+    out.push_back(ordinaryKey('?'));
+    step(byte, nowMs, out);
+    return;
+  }
+  utf8Value_ = (utf8Value_ << 6) | (byte & 0x3F);
+  heldSinceMs_ = nowMs;
+  if (--utf8Needed_ > 0) return;
+  const char32_t cp = utf8Value_;
+  const bool valid = (utf8Length_ == 2 && cp >= 0x80) ||
+                     (utf8Length_ == 3 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ||
+                     (utf8Length_ == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
+  out.push_back(valid ? typedKey(cp) : ordinaryKey('?'));
+}
+
+KeyDecoder::Verdict KeyDecoder::advance(unsigned char byte) {
+  switch (state_) {
+    case State::escape:
+      if (byte == '[') {
+        state_ = State::csi;
+        digitsOnly_ = true;
+        return Verdict::more;
+      }
+      if (byte == 'O') {
+        state_ = State::ss3;
+        digitsOnly_ = false;
+        return Verdict::more;
+      }
+      return byte >= 0x20 && byte <= 0x7E ? Verdict::complete : Verdict::broken;
+    case State::csi:
+      if (sequence_.size() == 3 && byte == '[') {
+        state_ = State::linuxFunction;
+        return Verdict::more;
+      }
+      // rxvt ends Shift-modified keys with '$', which is otherwise an intermediate byte; it
+      // follows a bare number there, and only there is it taken as the end.
+      if (byte == '$' && digitsOnly_ && sequence_.size() > 3) return Verdict::complete;
+      if (isParameter(byte) || isIntermediate(byte)) {
+        if (byte < '0' || byte > '9') digitsOnly_ = false;
+        return Verdict::more;
+      }
+      return isFinal(byte) ? Verdict::complete : Verdict::broken;
+    case State::linuxFunction:
+      return byte >= 0x20 && byte <= 0x7E ? Verdict::complete : Verdict::broken;
+    case State::ss3:
+      if (isParameter(byte) || isIntermediate(byte)) return Verdict::more;
+      return isFinal(byte) ? Verdict::complete : Verdict::broken;
+    default:
+      return Verdict::broken;
+  }
+}
+
+void KeyDecoder::stepSequence(unsigned char byte, std::int64_t nowMs, std::vector<Key>& out) {
+  sequence_.push_back(static_cast<char>(byte));
+  heldSinceMs_ = nowMs;
+  if (!extra_.empty()) {
+    if (const Key* key = exactExtra()) {
+      out.push_back(*key);
+      sequence_.clear();
+      state_ = State::ground;
+      return;
+    }
+  }
+  if (state_ == State::decided) {
+    if (!extendsToExtra()) resolve(decidedEnd_, decidedComplete_, nowMs, out);
+    return;
+  }
+  const Verdict verdict = advance(byte);
+  if (verdict == Verdict::more) {
+    if (sequence_.size() >= kMaxSequence) {
+      sequence_.clear();
+      state_ = State::skip;
+    }
+    return;
+  }
+  const bool complete = verdict == Verdict::complete;
+  const std::size_t end = complete ? sequence_.size() : sequence_.size() - 1;
+  if (extendsToExtra()) {
+    state_ = State::decided;
+    decidedEnd_ = end;
+    decidedComplete_ = complete;
+    return;
+  }
+  resolve(end, complete, nowMs, out);
+}
+
+void KeyDecoder::resolve(std::size_t end, bool complete, std::int64_t nowMs,
+                         std::vector<Key>& out) {
+  if (complete) {
+    Key key = decodeSequence(std::string_view(sequence_).substr(0, end));
+    if (!key.empty()) out.push_back(std::move(key));
+  } else if (end == 1 && static_cast<unsigned char>(sequence_[1]) == kEsc) {
+    // Escape twice: the first is the Escape key; the second may start a sequence.
+    out.push_back(ordinaryKey(kEscape));
+  }
+  // Otherwise a lone Escape before a byte that cannot follow it is an Alt chord and only the
+  // byte counts; a CSI or SS3 sequence cut short is dropped whole.
+  std::array<char, kMaxSequence> rest;
+  const std::size_t restSize = sequence_.size() - end;
+  std::copy(sequence_.begin() + static_cast<std::ptrdiff_t>(end), sequence_.end(), rest.begin());
+  sequence_.clear();
+  state_ = State::ground;
+  for (std::size_t i = 0; i < restSize; ++i) step(static_cast<unsigned char>(rest[i]), nowMs, out);
+}
+
+void KeyDecoder::expire(std::vector<Key>& out) {
+  switch (state_) {
+    case State::ground:
+      // Only a partial UTF-8 character is held.
+      utf8Needed_ = 0;
+      out.push_back(ordinaryKey('?'));
+      return;
+    case State::skip:
+      state_ = State::ground;
+      return;
+    case State::decided:
+      // The bytes after the decided part arrived at the same time, so they are due as well.
+      resolve(decidedEnd_, decidedComplete_, heldSinceMs_, out);
+      return;
+    default:
+      // An Escape with nothing or only part of a sequence after it: the user pressed Escape (a
+      // terminal sends a whole sequence at once), and the partial bytes are dropped.
+      sequence_.clear();
+      state_ = State::ground;
+      out.push_back(ordinaryKey(kEscape));
+      return;
+  }
+}
+
+const Key* KeyDecoder::exactExtra() const {
+  auto it =
+      std::lower_bound(extra_.begin(), extra_.end(), sequence_,
+                       [](const auto& entry, const std::string& s) { return entry.first < s; });
+  if (it == extra_.end() || it->first != sequence_) return nullptr;
+  return &it->second;
+}
+
+bool KeyDecoder::extendsToExtra() const {
+  // The first listed sequence not before the held bytes is the only candidate to start with them.
+  auto it =
+      std::lower_bound(extra_.begin(), extra_.end(), sequence_,
+                       [](const auto& entry, const std::string& s) { return entry.first < s; });
+  return it != extra_.end() && it->first.size() > sequence_.size() &&
+         it->first.compare(0, sequence_.size(), sequence_) == 0;
+}
+
+}  // namespace weather

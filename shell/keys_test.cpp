@@ -1,0 +1,403 @@
+#include "shell/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "shell/cp437.h"
+
+namespace weather {
+namespace {
+
+using namespace std::string_literals;
+
+using Keys = std::vector<Key>;
+
+// Keys named the way a reader of a failure message thinks of them.
+std::string describe(const Key& key) {
+  if (isSpecialKey(key)) {
+    const auto code = static_cast<std::uint8_t>(key[1]);
+    switch (code) {
+      case scan::up:
+        return "Up";
+      case scan::down:
+        return "Down";
+      case scan::left:
+        return "Left";
+      case scan::right:
+        return "Right";
+      case scan::home:
+        return "Home";
+      case scan::end:
+        return "End";
+      case scan::pageUp:
+        return "PgUp";
+      case scan::pageDown:
+        return "PgDn";
+      case scan::insert:
+        return "Ins";
+      case scan::del:
+        return "Del";
+      case scan::f11:
+        return "F11";
+      case scan::f12:
+        return "F12";
+      default:
+        break;
+    }
+    if (code >= scan::f1 && code < scan::f1 + 10) return "F" + std::to_string(code - scan::f1 + 1);
+    return "scan" + std::to_string(code);
+  }
+  if (key.size() != 1) return "bad(" + std::to_string(key.size()) + " chars)";
+  const auto c = static_cast<unsigned char>(key[0]);
+  switch (c) {
+    case kEnter:
+      return "Enter";
+    case kBackspace:
+      return "Bksp";
+    case kEscape:
+      return "Esc";
+    case kTab:
+      return "Tab";
+    default:
+      break;
+  }
+  if (c < 0x20) return "^" + std::string(1, static_cast<char>(c + '@'));
+  if (c < 0x7F) return "'" + key + "'";
+  char text[8];
+  std::snprintf(text, sizeof text, "#%u", c);
+  return text;
+}
+
+std::string describe(const Keys& keys) {
+  std::string text = "[";
+  for (const Key& key : keys) text += (text.size() > 1 ? " " : "") + describe(key);
+  return text + "]";
+}
+
+Key ch(char c) {
+  return Key(1, c);
+}
+Key cp437(int byte) {
+  return Key(1, static_cast<char>(byte));
+}
+Key fn(int n) {
+  return specialKey(static_cast<std::uint8_t>(scan::f1 + n - 1));
+}
+
+const Key up = specialKey(scan::up);
+const Key down = specialKey(scan::down);
+const Key left = specialKey(scan::left);
+const Key right = specialKey(scan::right);
+const Key home = specialKey(scan::home);
+const Key end = specialKey(scan::end);
+const Key pgUp = specialKey(scan::pageUp);
+const Key pgDn = specialKey(scan::pageDown);
+const Key ins = specialKey(scan::insert);
+const Key del = specialKey(scan::del);
+const Key f11 = specialKey(scan::f11);
+const Key f12 = specialKey(scan::f12);
+const Key enter = ch(kEnter);
+const Key esc = ch(kEscape);
+const Key bksp = ch(kBackspace);
+const Key tab = ch(kTab);
+const Key bad = ch('?');
+
+using Extra = std::vector<std::pair<std::string, Key>>;
+
+// Feeds the pieces at one instant, then lets the Escape timeout pass.
+Keys decode(const std::vector<std::string>& pieces, const Extra& extra = {}) {
+  KeyDecoder decoder(extra);
+  Keys keys;
+  for (const std::string& piece : pieces) decoder.feed(piece, 0, keys);
+  decoder.tick(1000, keys);
+  return keys;
+}
+
+// The same bytes give the same keys whole, cut in two at every position, and byte by byte.
+void expectSameInEverySplit(const std::string& bytes, const Keys& expected,
+                            const Extra& extra = {}) {
+  EXPECT_EQ(describe(decode({bytes}, extra)), describe(expected)) << "whole";
+  for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+    EXPECT_EQ(describe(decode({bytes.substr(0, cut), bytes.substr(cut)}, extra)),
+              describe(expected))
+        << "cut at " << cut;
+  }
+  std::vector<std::string> single;
+  for (char c : bytes) single.emplace_back(1, c);
+  EXPECT_EQ(describe(decode(single, extra)), describe(expected)) << "byte by byte";
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  Keys keys;
+};
+
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+  return os << c.name;
+}
+
+const Case kCases[] = {
+    // Ordinary bytes.
+    {"Printable", "aZ5 ~", {ch('a'), ch('Z'), ch('5'), ch(' '), ch('~')}},
+    {"CarriageReturn", "\r", {enter}},
+    {"LineFeed", "\n", {enter}},
+    {"CrLfIsOneEnter", "\r\n", {enter}},
+    {"CrCr", "\r\r", {enter, enter}},
+    {"LfCr", "\n\r", {enter, enter}},
+    {"CrLfLf", "\r\n\n", {enter, enter}},
+    {"Backspaces", "\x7f\b", {bksp, bksp}},
+    {"Tab", "\t", {tab}},
+    {"CtrlLetters", "\x01\x03\x1a", {ch(1), ch(3), ch(26)}},
+    {"CtrlAt", "\0"s, {specialKey(3)}},
+
+    // xterm family.
+    {"CsiCursor", "\033[A\033[B\033[C\033[D\033[H\033[F", {up, down, right, left, home, end}},
+    {"Ss3Cursor", "\033OA\033OB\033OC\033OD\033OH\033OF", {up, down, right, left, home, end}},
+    {"Ss3F1ToF4", "\033OP\033OQ\033OR\033OS", {fn(1), fn(2), fn(3), fn(4)}},
+    {"TildeEditing",
+     "\033[1~\033[2~\033[3~\033[4~\033[5~\033[6~\033[7~\033[8~",
+     {home, ins, del, end, pgUp, pgDn, home, end}},
+    {"TildeFunction",
+     "\033[11~\033[12~\033[13~\033[14~\033[15~\033[17~\033[18~\033[19~\033[20~\033[21~\033[23~"
+     "\033[24~",
+     {fn(1), fn(2), fn(3), fn(4), fn(5), fn(6), fn(7), fn(8), fn(9), fn(10), f11, f12}},
+    {"Modified",
+     "\033[1;5A\033[1;2D\033[3;2~\033[15;5~\033[1;2P\033[1;5H\033[1;3F\033[24;8~",
+     {up, left, del, fn(5), fn(1), home, end, f12}},
+    {"ShiftTab", "\033[Z", {specialKey(15)}},
+    {"KeypadApplicationMode",
+     "\033OM\033Op\033Oy\033Ok\033Oj",
+     {enter, ch('0'), ch('9'), ch('+'), ch('*')}},
+
+    // linux console.
+    {"LinuxFunction",
+     "\033[[A\033[[B\033[[C\033[[D\033[[E\033[1~\033[4~",
+     {fn(1), fn(2), fn(3), fn(4), fn(5), home, end}},
+
+    // rxvt.
+    {"RxvtModifiedTilde",
+     "\033[2^\033[3$\033[5@\033[7~\033[8~\033[7$\033[11^\033[24$",
+     {ins, del, pgUp, home, end, home, fn(1), f12}},
+    {"RxvtModifiedArrows",
+     "\033Oa\033Ob\033Oc\033Od\033[a\033[b\033[c\033[d",
+     {up, down, right, left, up, down, right, left}},
+
+    // Sequences that are not keys vanish whole.
+    {"UnknownCsi",
+     "\033[99~a\033[25~b\033[Ic\033[Ed\033[~e",
+     {ch('a'), ch('b'), ch('c'), ch('d'), ch('e')}},
+    {"MouseReports", "\033[<0;12;7Mx\033[<0;12;7my", {ch('x'), ch('y')}},
+    {"ModeReply", "\033[?1;2$yz", {ch('z')}},
+    {"UnknownSs3", "\033OZq", {ch('q')}},
+    {"OverLongCsi", "\033[" + std::string(40, '1') + "Ax", {ch('x')}},
+    {"OverLongRxvt", "\033[" + std::string(40, '1') + "$x", {ch('x')}},
+    {"OverLongCsiCutByControl", "\033[" + std::string(40, '1') + "\r", {enter}},
+    {"OverLongSs3", "\033O" + std::string(40, '5') + "Py", {ch('y')}},
+
+    // Escape before other bytes.
+    {"AltChords", "\033a\033Z\033 \033~", {ch('a'), ch('Z'), ch(' '), ch('~')}},
+    {"AltControl", "\033\r\033\x7f", {enter, bksp}},
+    {"AltTypedCharacter", "\033\xc3\xa9", {cp437(130)}},
+    {"EscapeEscape", "\033\033", {esc, esc}},
+    {"EscapeThenSequence", "\033\033[A", {esc, up}},
+    {"SequenceCutByEscape", "\033[1\033[B", {down}},
+    {"SequenceCutByControl", "\033[\t\033O\r", {tab, enter}},
+    {"SequenceCutByUtf8", "\033[2\xc3\xa9", {cp437(130)}},
+    {"LoneEscapeAtEnd", "\033", {esc}},
+    {"PartialCsiAtEnd", "\033[1;5", {esc}},
+    {"PartialSs3AtEnd", "\033O", {esc}},
+    {"PartialLinuxAtEnd", "\033[[", {esc}},
+    {"Mixed", "a\033[Ab\033OPc\r", {ch('a'), up, ch('b'), fn(1), ch('c'), enter}},
+
+    // Typed characters arrive as UTF-8.
+    {"Utf8Latin", "\xc3\xa9\xc3\x87", {cp437(130), cp437(128)}},
+    {"Utf8BoxDrawing", "\xe2\x95\x90\xe2\x95\x94", {cp437(205), cp437(201)}},
+    {"Utf8DegreeAndNoBreakSpace", "\xc2\xb0\xc2\xa0", {cp437(248), cp437(255)}},
+    {"Utf8Emoji", "\xf0\x9f\x98\x80", {bad}},
+    {"Utf8NoTwin", "\xe4\xb8\xad", {bad}},
+    {"Utf8SymbolOfAControlByte", "\xe2\x99\xa5\xe2\x86\x90\xe2\x8c\x82", {bad, bad, bad}},
+    {"Utf8C1Control", "\xc2\x9b", {bad}},
+    {"Utf8BytesNeverUsed", "\xff\xfe\xf8", {bad, bad, bad}},
+    {"Utf8StrayContinuations", "\x80\xbf", {bad, bad}},
+    {"Utf8Overlong", "\xc0\xaf\xe0\x80\xaf\xc1\xbf", {bad, bad, bad}},
+    {"Utf8Surrogate", "\xed\xa0\x80", {bad}},
+    {"Utf8PastUnicode", "\xf4\x90\x80\x80\xf7\xbf\xbf\xbf", {bad, bad}},
+    {"Utf8CutShort",
+     "\xc3"
+     "a\xe2\x95\033[A",
+     {bad, ch('a'), bad, up}},
+    {"Utf8CutAtEnd", "\xe2\x95", {bad}},
+};
+
+class KeyDecoderCases : public testing::TestWithParam<Case> {};
+
+TEST_P(KeyDecoderCases, DecodesTheSameInEverySplit) {
+  expectSameInEverySplit(GetParam().bytes, GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, KeyDecoderCases, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(KeyDecoder, EveryCharacterTypedGivesItsOwnByte) {
+  for (int c = 0x20; c < 0x100; ++c) {
+    if (c == 0x7F) continue;
+    std::string typed;
+    appendUtf8(typed, cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    EXPECT_EQ(describe(decode({typed})), describe(Keys{cp437(c)})) << "byte " << c;
+  }
+}
+
+struct ExtraCase {
+  const char* name;
+  Extra extra;
+  std::string bytes;
+  Keys keys;
+};
+
+TEST(KeyDecoder, ExtraSequences) {
+  const ExtraCase cases[] = {
+      {"ExactMatchBeatsBuiltIn", {{"\033[A", f12}}, "\033[A\033[B", {f12, down}},
+      {"UnknownToBuiltIns",
+       {{"\033A", up}, {"\033[25~", fn(1)}},
+       "\033A\033[25~\033B",
+       {up, fn(1), ch('B')}},
+      {"LongerThanBuiltIn",
+       {{"\033ab", fn(10)}},
+       "\033ab\033ac\033a",
+       {fn(10), ch('a'), ch('c'), ch('a')}},
+      {"LongerThanBuiltInCutByEscape", {{"\033[Ax", f11}}, "\033[A\033[Ax", {up, f11}},
+      {"SingleBytesAndEmptyIgnored", {{"\b", left}, {"\033", up}, {"", up}}, "\b\033", {bksp, esc}},
+      {"FirstListingCounts", {{"\033[A", fn(1)}, {"\033[A", fn(2)}}, "\033[A", {fn(1)}},
+  };
+  for (const ExtraCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectSameInEverySplit(c.bytes, c.keys, c.extra);
+  }
+}
+
+TEST(KeyDecoderTiming, LoneEscapeWaitsForTheTimeout) {
+  KeyDecoder decoder;
+  Keys keys;
+  EXPECT_EQ(decoder.msUntilDeadline(0), -1);
+  decoder.feed("\033", 100, keys);
+  EXPECT_EQ(decoder.msUntilDeadline(100), 25);
+  decoder.tick(124, keys);
+  EXPECT_EQ(describe(keys), "[]");
+  EXPECT_EQ(decoder.msUntilDeadline(124), 1);
+  decoder.tick(125, keys);
+  EXPECT_EQ(describe(keys), "[Esc]");
+  EXPECT_EQ(decoder.msUntilDeadline(125), -1);
+}
+
+TEST(KeyDecoderTiming, OverdueDeadlineIsZero) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.feed("\033[", 0, keys);
+  EXPECT_EQ(decoder.msUntilDeadline(1000), 0);
+}
+
+TEST(KeyDecoderTiming, SequenceInPiecesWithinTheWindow) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.feed("\033", 0, keys);
+  decoder.feed("[", 20, keys);
+  // Each byte that extends the sequence restarts the wait.
+  decoder.tick(40, keys);
+  EXPECT_EQ(decoder.msUntilDeadline(40), 5);
+  decoder.feed("A", 44, keys);
+  EXPECT_EQ(describe(keys), "[Up]");
+  EXPECT_EQ(decoder.msUntilDeadline(44), -1);
+}
+
+TEST(KeyDecoderTiming, BytesAfterTheTimeoutStandAlone) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.feed("\033", 0, keys);
+  decoder.feed("[A", 30, keys);  // no tick in between: the feed settles the Escape first
+  EXPECT_EQ(describe(keys), "[Esc '[' 'A']");
+}
+
+TEST(KeyDecoderTiming, PartialSequenceAtTheTimeoutIsEscape) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.feed("\033[1;5", 0, keys);
+  decoder.tick(25, keys);
+  decoder.feed("A", 26, keys);
+  EXPECT_EQ(describe(keys), "[Esc 'A']");
+}
+
+TEST(KeyDecoderTiming, CrLfAcrossFeeds) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.feed("\r", 0, keys);
+  decoder.feed("\n", 5, keys);
+  EXPECT_EQ(describe(keys), "[Enter]");
+  decoder.feed("\r", 100, keys);
+  decoder.feed("\n", 200, keys);  // a line feed long after is a key of its own
+  EXPECT_EQ(describe(keys), "[Enter Enter Enter]");
+}
+
+TEST(KeyDecoderTiming, Utf8AcrossFeeds) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.feed("\xe2", 0, keys);
+  EXPECT_EQ(decoder.msUntilDeadline(0), 25);
+  decoder.feed("\x95", 10, keys);
+  decoder.feed("\x90", 20, keys);
+  EXPECT_EQ(describe(keys), "[#205]");
+  decoder.feed("\xe2\x95", 30, keys);
+  decoder.tick(55, keys);  // the rest never came
+  EXPECT_EQ(describe(keys), "[#205 '?']");
+}
+
+void expectWellFormed(const Keys& keys) {
+  for (const Key& key : keys) {
+    ASSERT_TRUE(key.size() == 1 || isSpecialKey(key)) << describe(key);
+  }
+}
+
+TEST(KeyDecoderRobustness, RandomBytesInRandomSplits) {
+  std::mt19937 random(20240611);
+  const std::string likely = "\033\033\033[[O;;0123456789~$^@ABCDPQabcdZ\r\n\xc3\xe2\x95\x80";
+  std::int64_t now = 0;
+  for (int round = 0; round < 20; ++round) {
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) {
+      bytes += random() % 2 ? likely[random() % likely.size()] : static_cast<char>(random() % 256);
+    }
+    KeyDecoder decoder({{"\033[1;5A", up}, {"\033Ox", fn(3)}, {"\033ab", fn(10)}});
+    Keys keys;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t length = std::min<std::size_t>(1 + random() % 16, bytes.size() - at);
+      now += random() % 30;
+      decoder.feed(std::string_view(bytes).substr(at, length), now, keys);
+      at += length;
+      const int wait = decoder.msUntilDeadline(now);
+      ASSERT_GE(wait, -1);
+      ASSERT_LE(wait, kEscapeTimeoutMs);
+      if (random() % 4 == 0) decoder.tick(now += random() % 30, keys);
+    }
+    decoder.tick(now + 1000, keys);
+    EXPECT_EQ(decoder.msUntilDeadline(now + 1000), -1);
+    expectWellFormed(keys);
+  }
+}
+
+TEST(KeyDecoderRobustness, EndlessSequenceIsDroppedInLinearTime) {
+  // A million parameter bytes: held bytes never grow past a small cap, and none leaks as a key.
+  const std::string bytes = "\033[" + std::string(1'000'000, '1') + "Ax";
+  KeyDecoder decoder;
+  Keys keys;
+  for (std::size_t at = 0; at < bytes.size(); at += 4096) {
+    decoder.feed(std::string_view(bytes).substr(at, 4096), 0, keys);
+  }
+  EXPECT_EQ(describe(keys), "['x']");
+}
+
+}  // namespace
+}  // namespace weather

@@ -1,0 +1,194 @@
+// The frame diff of the terminal view. The renderer keeps what it last sent for every cell and
+// the terminal's pen and cursor, so a frame costs only the cells that changed, the colour
+// changes between runs, and the cursor moves between changed runs.
+#include "shell/renderer.h"
+
+#include <algorithm>
+
+#include "shell/cp437.h"
+
+namespace weather {
+
+namespace {
+
+// The UTF-8 text of every code-page-437 character, made once.
+const std::array<std::string, 256>& glyphs() {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> made;
+    for (int code = 0; code < 256; ++code) {
+      appendUtf8(made[static_cast<std::size_t>(code)],
+                 cp437ToUnicode(static_cast<std::uint8_t>(code)));
+    }
+    return made;
+  }();
+  return table;
+}
+
+void appendNumber(std::string& out, int value) { out += std::to_string(value); }
+
+// A gap this short on the cursor's row is cheaper to write again than to jump over.
+constexpr int kLongestRewrittenGap = 3;
+
+}  // namespace
+
+int Renderer::ansiIndex(int pcIndex) {
+  static constexpr std::array<int, 16> kMap{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  return kMap[static_cast<std::size_t>(pcIndex & 15)];
+}
+
+void Renderer::render(const Screen& screen, std::string& out) {
+  std::string body;
+  if (!valid_ || screen.resetCount() != shownResets_ || screen.width() != shownWidth_) {
+    paintAll(screen, body);
+  } else if (screen.scrollCount() != shownScrolls_) {
+    const std::uint64_t scrolls = screen.scrollCount() - shownScrolls_;
+    if (scrollPays(screen, scrolls)) sendScroll(scrolls, body);
+    shownScrolls_ = screen.scrollCount();
+  }
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    for (int column = 1; column <= shownWidth_; ++column) {
+      const Cell cell = screen.at(row, column);
+      const Shown& was = shown(row, column);
+      if (!was.known || was.cell != cell) sendCell(row, column, cell, body);
+    }
+  }
+  placeCursor(screen, body);
+  if (body.empty()) return;
+  out += "\x1b[?2026h";
+  out += body;
+  out += "\x1b[?2026l";
+}
+
+void Renderer::paintAll(const Screen& screen, std::string& out) {
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  pen_ = Pen{};
+  cursorShown_ = -1;
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+  for (Shown& cell : shown_) cell.known = false;
+  shownWidth_ = screen.width();
+  shownScrolls_ = screen.scrollCount();
+  shownResets_ = screen.resetCount();
+  valid_ = true;
+}
+
+// Worth it when it leaves fewer cells to send than repainting the rows in place.
+bool Renderer::scrollPays(const Screen& screen, std::uint64_t scrolls) const {
+  if (scrolls >= static_cast<std::uint64_t>(Screen::kScrollRows)) return false;
+  const int n = static_cast<int>(scrolls);
+  int inPlace = 0, afterScroll = n * shownWidth_;
+  for (int row = 1; row <= Screen::kScrollRows; ++row) {
+    for (int column = 1; column <= shownWidth_; ++column) {
+      const Cell cell = screen.at(row, column);
+      const Shown& here = shown(row, column);
+      inPlace += !here.known || here.cell != cell;
+      if (row + n <= Screen::kScrollRows) {
+        const Shown& below = shown(row + n, column);
+        afterScroll += !below.known || below.cell != cell;
+      }
+    }
+  }
+  return afterScroll + 4 < inPlace;
+}
+
+// Scrolls terminal rows 1-24 by line feeds at the bottom of a scroll region; the rows that come
+// in are painted afresh, since terminals differ in the colour they give them.
+void Renderer::sendScroll(std::uint64_t scrolls, std::string& out) {
+  const int n = static_cast<int>(scrolls);
+  out += "\x1b[1;24r\x1b[24;1H";
+  out.append(static_cast<std::size_t>(n), '\n');
+  out += "\x1b[r";
+  cursorRow_ = 1;
+  cursorColumn_ = 1;
+  for (int row = 1; row <= Screen::kScrollRows; ++row) {
+    for (int column = 1; column <= Screen::kMaxColumns; ++column) {
+      shown(row, column) = row + n <= Screen::kScrollRows ? shown(row + n, column) : Shown{};
+    }
+  }
+}
+
+void Renderer::sendCell(int row, int column, Cell cell, std::string& out) {
+  moveTo(row, column, out);
+  setPen(cell, out);
+  out += glyphs()[cell.ch];
+  shown(row, column) = Shown{cell, true};
+  // A character in the terminal's last column leaves the cursor waiting to wrap.
+  if (column >= caps_.columns) {
+    cursorRow_ = 0;
+  } else {
+    cursorColumn_ = column + 1;
+  }
+}
+
+void Renderer::moveTo(int row, int column, std::string& out) {
+  if (row == cursorRow_ && column == cursorColumn_) return;
+  if (row == cursorRow_ && column > cursorColumn_ && column - cursorColumn_ <= kLongestRewrittenGap) {
+    bool samePen = true;
+    for (int c = cursorColumn_; c < column; ++c) {
+      const Shown& gap = shown(row, c);
+      samePen = samePen && gap.known && gap.cell.fg == pen_.fg && gap.cell.bg == pen_.bg;
+    }
+    if (samePen) {
+      for (int c = cursorColumn_; c < column; ++c) out += glyphs()[shown(row, c).cell.ch];
+      cursorColumn_ = column;
+      return;
+    }
+  }
+  if (row == cursorRow_ && column > cursorColumn_) {
+    out += "\x1b[";
+    appendNumber(out, column - cursorColumn_);
+    out += 'C';
+  } else {
+    out += "\x1b[";
+    if (row != 1 || column != 1) {
+      appendNumber(out, row);
+      if (column != 1) {
+        out += ';';
+        appendNumber(out, column);
+      }
+    }
+    out += 'H';
+  }
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+// Sends only the attributes that change. Below 16 colours a bright foreground is bold and a
+// bright background falls back to its dark twin.
+void Renderer::setPen(Cell cell, std::string& out) {
+  if (cell.fg == pen_.fg && cell.bg == pen_.bg) return;
+  const int fg = ansiIndex(cell.fg), bg = ansiIndex(cell.bg);
+  std::string codes;
+  auto add = [&codes](int code) {
+    if (!codes.empty()) codes += ';';
+    codes += std::to_string(code);
+  };
+  if (caps_.colours >= 16) {
+    if (cell.fg != pen_.fg) add(fg < 8 ? 30 + fg : 90 + fg - 8);
+    if (cell.bg != pen_.bg) add(bg < 8 ? 40 + bg : 100 + bg - 8);
+  } else {
+    const bool bold = fg >= 8;
+    if (bold != pen_.bold || pen_.fg < 0) add(bold ? 1 : 22);
+    if (cell.fg != pen_.fg) add(30 + (fg & 7));
+    if (cell.bg != pen_.bg) add(40 + (bg & 7));
+    pen_.bold = bold;
+  }
+  out += "\x1b[";
+  out += codes;
+  out += 'm';
+  pen_.fg = cell.fg;
+  pen_.bg = cell.bg;
+}
+
+void Renderer::placeCursor(const Screen& screen, std::string& out) {
+  if (screen.cursorVisible()) {
+    moveTo(screen.cursorRow(), std::min(screen.cursorColumn(), shownWidth_), out);
+    if (cursorShown_ != 1) out += "\x1b[?25h";
+    cursorShown_ = 1;
+  } else if (cursorShown_ != 0) {
+    out += "\x1b[?25l";
+    cursorShown_ = 0;
+  }
+}
+
+}  // namespace weather

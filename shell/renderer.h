@@ -1,0 +1,75 @@
+// Turns the screen model into the bytes that bring a terminal from the last frame it was sent
+// to the model's frame: only the cells that differ, one colour change per run of colours, a
+// scroll of rows 1-24 as a region scroll, all framed as one synchronized update.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "shell/screen.h"
+
+namespace weather {
+
+struct TerminalCaps {
+  // Colours the terminal type shows; under 16, bright colours are sent as bold (foreground)
+  // or as their dark twin (background).
+  int colours = 256;
+  // Columns of the terminal: a cell written in the last one leaves the cursor in limbo.
+  int columns = 80;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(TerminalCaps caps) : caps_(caps) {}
+
+  void setCaps(TerminalCaps caps) {
+    caps_ = caps;
+    invalidate();
+  }
+  // The terminal's content is unknown (first frame, back from a suspension, a resize): the
+  // next frame clears it and paints every cell.
+  void invalidate() { valid_ = false; }
+
+  // Appends the bytes of the next frame to `out`; appends nothing when nothing changed.
+  void render(const Screen& screen, std::string& out);
+
+  // PC palette index to ANSI colour index (blue and red swap places, and so on).
+  static int ansiIndex(int pcIndex);
+
+ private:
+  // A cell the terminal shows; `known` is false where the terminal's content is not ours.
+  struct Shown {
+    Cell cell;
+    bool known = false;
+  };
+  struct Pen {
+    int fg = -1, bg = -1;
+    bool bold = false;
+  };
+
+  void paintAll(const Screen& screen, std::string& out);
+  bool scrollPays(const Screen& screen, std::uint64_t scrolls) const;
+  void sendScroll(std::uint64_t scrolls, std::string& out);
+  void sendCell(int row, int column, Cell cell, std::string& out);
+  void moveTo(int row, int column, std::string& out);
+  void setPen(Cell cell, std::string& out);
+  void placeCursor(const Screen& screen, std::string& out);
+  Shown& shown(int row, int column) { return shown_[(row - 1) * Screen::kMaxColumns + column - 1]; }
+  const Shown& shown(int row, int column) const {
+    return shown_[(row - 1) * Screen::kMaxColumns + column - 1];
+  }
+
+  TerminalCaps caps_;
+  bool valid_ = false;
+  std::array<Shown, Screen::kRows * Screen::kMaxColumns> shown_{};
+  int shownWidth_ = 0;
+  std::uint64_t shownScrolls_ = 0;
+  std::uint64_t shownResets_ = 0;
+  // Where the terminal's cursor is; row 0 when not known.
+  int cursorRow_ = 0, cursorColumn_ = 0;
+  int cursorShown_ = -1;  // -1 not known
+  Pen pen_;
+};
+
+}  // namespace weather

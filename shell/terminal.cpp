@@ -1,0 +1,357 @@
+// The terminal device. Raw mode keeps the terminal's signal keys, so Ctrl-C, Ctrl-\ and Ctrl-Z
+// reach the handlers below, which give the terminal back with async-signal-safe calls only.
+// Resizes and returns from a suspension reach the waiting loop through a self-pipe.
+#include "shell/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// terminfo look-ups only; its macros are kept out of the rest of the code.
+#include <curses.h>
+#include <term.h>
+#undef lines
+#undef columns
+
+#include "shell/keys_terminfo.h"
+
+namespace weather {
+
+namespace {
+
+// What the signal handlers need, set up once by the device and read from handlers.
+struct TerminalState {
+  int in = -1;
+  int out = -1;
+  termios saved{};
+  termios raw{};
+  char enter[128] = {};
+  std::size_t enterLength = 0;
+  char leave[160] = {};
+  std::size_t leaveLength = 0;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  volatile sig_atomic_t active = 0;
+};
+TerminalState terminal;
+
+constexpr int kHandledSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT,
+                                   SIGBUS, SIGFPE,  SIGILL,  SIGTSTP, SIGCONT, SIGWINCH};
+
+void writeRaw(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+void giveTerminalBack() {
+  if (!terminal.active) return;
+  writeRaw(terminal.out, terminal.leave, terminal.leaveLength);
+  ::tcsetattr(terminal.in, TCSADRAIN, &terminal.saved);
+}
+
+void takeTerminal() {
+  ::tcsetattr(terminal.in, TCSADRAIN, &terminal.raw);
+  writeRaw(terminal.out, terminal.enter, terminal.enterLength);
+}
+
+void wake(char why) {
+  const int savedErrno = errno;
+  if (terminal.wakeWrite >= 0) (void)!::write(terminal.wakeWrite, &why, 1);
+  errno = savedErrno;
+}
+
+void onSignal(int sig);
+
+void install(int sig) {
+  struct sigaction action{};
+  action.sa_handler = onSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(sig, &action, nullptr);
+}
+
+void restoreDefault(int sig) {
+  struct sigaction action{};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(sig, &action, nullptr);
+}
+
+void onSignal(int sig) {
+  switch (sig) {
+    case SIGWINCH:
+      wake('w');
+      return;
+    case SIGCONT:
+      wake('r');
+      return;
+    case SIGTSTP: {
+      // Suspend with the terminal given back; take it again and redraw once continued.
+      const int savedErrno = errno;
+      giveTerminalBack();
+      restoreDefault(SIGTSTP);
+      sigset_t stop;
+      sigemptyset(&stop);
+      sigaddset(&stop, SIGTSTP);
+      ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+      ::raise(SIGTSTP);
+      install(SIGTSTP);
+      if (terminal.active) takeTerminal();
+      wake('r');
+      errno = savedErrno;
+      return;
+    }
+    default:
+      // Ending signals: the terminal is given back, then the signal does what it always does.
+      giveTerminalBack();
+      terminal.active = 0;
+      restoreDefault(sig);
+      ::raise(sig);
+      return;
+  }
+}
+
+std::int64_t nowMicroseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+// A terminfo string capability, or the fallback when the terminal type does not list it.
+std::string capability(const char* name, const char* fallback, bool haveTerminfo) {
+  if (haveTerminfo) {
+    const char* value = ::tigetstr(const_cast<char*>(name));
+    if (value != nullptr && value != reinterpret_cast<char*>(-1)) return value;
+  }
+  return fallback;
+}
+
+void copyInto(char* target, std::size_t capacity, std::size_t& length, const std::string& text) {
+  length = std::min(text.size(), capacity);
+  std::memcpy(target, text.data(), length);
+}
+
+long numberFromEnvironment(const char* name, long fallback, long low, long high) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return fallback;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < low || value > high) return fallback;
+  return value;
+}
+
+}  // namespace
+
+TerminalSettings settingsFromEnvironment() {
+  TerminalSettings settings;
+  settings.pauseStepMicroseconds = numberFromEnvironment("WEATHER_PAUSE_STEP_US", 1000, 0, 1'000'000);
+  const char* printer = std::getenv("WEATHER_PRINTER");
+  settings.printerPath = printer != nullptr && *printer != '\0' ? printer : "weather-printout.txt";
+  return settings;
+}
+
+TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings)
+    : in_(inFd), out_(outFd), settings_(std::move(settings)), renderer_(TerminalCaps{}) {
+  if (terminal.active) throw TerminalError("the terminal is already in use");
+  termios saved{};
+  if (::tcgetattr(in_, &saved) != 0) throw TerminalError("standard input is not a terminal");
+
+  int error = 0;
+  const bool haveTerminfo = ::setupterm(nullptr, out_, &error) == OK;
+  if (haveTerminfo) {
+    colours_ = std::max(::tigetnum(const_cast<char*>("colors")), 8);
+    decoder_ = KeyDecoder(terminfoKeySequences());
+  }
+
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw TerminalError("no pipe for signals");
+  terminal.wakeRead = pipeFds[0];
+  terminal.wakeWrite = pipeFds[1];
+
+  terminal.in = in_;
+  terminal.out = out_;
+  terminal.saved = saved;
+  terminal.raw = saved;
+  // Raw input with the signal keys kept; output is sent exactly as the renderer built it.
+  terminal.raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
+                                                  IGNCR | ICRNL | IXON);
+  terminal.raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  terminal.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  terminal.raw.c_lflag |= ISIG;
+  terminal.raw.c_cflag |= CS8;
+  terminal.raw.c_cc[VMIN] = 1;
+  terminal.raw.c_cc[VTIME] = 0;
+
+  copyInto(terminal.enter, sizeof terminal.enter, terminal.enterLength,
+           capability("smcup", "\x1b[?1049h", haveTerminfo));
+  copyInto(terminal.leave, sizeof terminal.leave, terminal.leaveLength,
+           "\x1b[?2026l\x1b[0m\x1b[r\x1b[?25h" + capability("rmcup", "\x1b[?1049l", haveTerminfo));
+
+  for (int sig : kHandledSignals) install(sig);
+  ::signal(SIGPIPE, SIG_IGN);
+  terminal.active = 1;
+  takeTerminal();
+  readSize();
+}
+
+TerminalDevice::~TerminalDevice() {
+  giveTerminalBack();
+  terminal.active = 0;
+  for (int sig : kHandledSignals) restoreDefault(sig);
+  ::close(terminal.wakeRead);
+  ::close(terminal.wakeWrite);
+  terminal.wakeRead = terminal.wakeWrite = -1;
+}
+
+Key TerminalDevice::pollKey() {
+  if (keys_.empty()) waitForInput(0);
+  if (keys_.empty()) return {};
+  Key key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+Key TerminalDevice::waitKey(const Screen& screen) {
+  for (;;) {
+    // Drawn first, so that no key is taken while the terminal is too small to show the screen.
+    present(screen);
+    if (!keys_.empty()) {
+      Key key = std::move(keys_.front());
+      keys_.pop_front();
+      return key;
+    }
+    const int escapeMs = decoder_.msUntilDeadline(nowMicroseconds() / 1000);
+    waitForInput(escapeMs < 0 ? -1 : std::int64_t{escapeMs} * 1000);
+  }
+}
+
+void TerminalDevice::pause(const Screen& screen, long steps) {
+  present(screen);
+  const std::int64_t deadline =
+      nowMicroseconds() + std::int64_t{std::max(steps, 0L)} * settings_.pauseStepMicroseconds;
+  for (std::int64_t left = deadline - nowMicroseconds(); left > 0;
+       left = deadline - nowMicroseconds()) {
+    waitForInput(left);
+    present(screen);  // a resize during the pause is drawn at once
+  }
+}
+
+void TerminalDevice::present(const Screen& screen) {
+  takeSignals();
+  while (!fits(screen)) {
+    if (!noticeShown_) showSizeNotice(screen);
+    waitForInput(-1);
+  }
+  if (noticeShown_) {
+    noticeShown_ = false;
+    renderer_.invalidate();
+  }
+  frame_.clear();
+  renderer_.render(screen, frame_);
+  writeAll(frame_);
+}
+
+void TerminalDevice::printerLine(std::string_view line) {
+  if (!printer_) printer_ = std::make_unique<FilePrinter>(settings_.printerPath);
+  printer_->line(line);
+}
+
+void TerminalDevice::beep() { writeAll("\a"); }
+
+void TerminalDevice::waitForInput(std::int64_t timeoutUs) {
+  pollfd fds[2] = {{in_, POLLIN, 0}, {terminal.wakeRead, POLLIN, 0}};
+  timespec timeout{};
+  if (timeoutUs >= 0) {
+    timeout.tv_sec = static_cast<time_t>(timeoutUs / 1'000'000);
+    timeout.tv_nsec = static_cast<long>(timeoutUs % 1'000'000) * 1000;
+  }
+  const int ready = ::ppoll(fds, 2, timeoutUs >= 0 ? &timeout : nullptr, nullptr);
+  if (ready < 0 && errno != EINTR) throw TerminalGone{};
+  if (ready > 0 && (fds[0].revents & POLLIN)) {
+    readInput();
+  } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    throw TerminalGone{};
+  }
+  if (ready > 0 && (fds[1].revents & POLLIN)) takeSignals();
+  std::vector<Key> keys;
+  decoder_.tick(nowMicroseconds() / 1000, keys);
+  for (Key& key : keys) keys_.push_back(std::move(key));
+}
+
+void TerminalDevice::readInput() {
+  char buffer[4096];
+  const ssize_t count = ::read(in_, buffer, sizeof buffer);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (count <= 0) throw TerminalGone{};  // end of input, or the terminal hung up
+  std::vector<Key> keys;
+  decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count)),
+                nowMicroseconds() / 1000, keys);
+  for (Key& key : keys) keys_.push_back(std::move(key));
+}
+
+void TerminalDevice::takeSignals() {
+  char why[64];
+  for (ssize_t count; (count = ::read(terminal.wakeRead, why, sizeof why)) > 0;) {
+    for (ssize_t i = 0; i < count; ++i) {
+      if (why[i] == 'w') readSize();
+      renderer_.invalidate();
+      noticeShown_ = false;  // a notice, if one stands, is written again with the new size
+    }
+  }
+}
+
+void TerminalDevice::readSize() {
+  winsize size{};
+  if (::ioctl(out_, TIOCGWINSZ, &size) == 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  }
+  renderer_.setCaps(TerminalCaps{.colours = colours_, .columns = columns_ > 0 ? columns_ : 80});
+}
+
+// A terminal that does not tell its size is taken to be large enough.
+bool TerminalDevice::fits(const Screen& screen) const {
+  if (rows_ <= 0 || columns_ <= 0) return true;
+  return rows_ >= Screen::kRows && columns_ >= screen.width();
+}
+
+void TerminalDevice::showSizeNotice(const Screen& screen) {
+  std::string notice = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  notice += "Please make the terminal at least " + std::to_string(screen.width()) + " x " +
+            std::to_string(Screen::kRows) + " (it is " + std::to_string(columns_) + " x " +
+            std::to_string(rows_) + ").";
+  writeAll(notice);
+  noticeShown_ = true;
+}
+
+void TerminalDevice::writeAll(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(out_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd fd{out_, POLLOUT, 0};
+      ::poll(&fd, 1, 100);
+      continue;
+    }
+    if (written <= 0) throw TerminalGone{};
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace weather

@@ -1,0 +1,72 @@
+// The terminal device: the screen model drawn on a real terminal, keys read from it, pauses
+// that sleep. It owns the terminal's mode from construction to destruction, and its signal
+// handlers give the terminal back on every other way out.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "shell/device.h"
+#include "shell/keys.h"
+#include "shell/printer.h"
+#include "shell/renderer.h"
+
+namespace weather {
+
+// The platform's settings, read from the environment.
+struct TerminalSettings {
+  long pauseStepMicroseconds = 1000;  // WEATHER_PAUSE_STEP_US
+  std::string printerPath;            // WEATHER_PRINTER, else weather-printout.txt
+};
+TerminalSettings settingsFromEnvironment();
+
+// Thrown when the terminal goes away (end of input, hang-up): the suite ends at once.
+struct TerminalGone {};
+
+// Thrown when the terminal cannot be taken over at all.
+struct TerminalError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class TerminalDevice : public Device {
+ public:
+  TerminalDevice(int inFd, int outFd, TerminalSettings settings);
+  ~TerminalDevice() override;
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+  Key pollKey() override;
+  Key waitKey(const Screen& screen) override;
+  void pause(const Screen& screen, long steps) override;
+  void present(const Screen& screen) override;
+  void printerLine(std::string_view line) override;
+  void beep() override;
+
+ private:
+  // Waits up to `timeoutUs` (-1: no limit) for input or a signal and takes what came.
+  void waitForInput(std::int64_t timeoutUs);
+  void readInput();
+  void takeSignals();
+  void readSize();
+  bool fits(const Screen& screen) const;
+  void showSizeNotice(const Screen& screen);
+  void writeAll(std::string_view bytes);
+
+  int in_;
+  int out_;
+  TerminalSettings settings_;
+  Renderer renderer_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  std::unique_ptr<FilePrinter> printer_;
+  int rows_ = 0, columns_ = 0;
+  int colours_ = 8;
+  bool noticeShown_ = false;
+  std::string frame_;
+};
+
+}  // namespace weather
