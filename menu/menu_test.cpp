@@ -27,15 +27,27 @@ TEST(Menu, ListsTheFiveProgramsAndColoursOnlyInColourMode) {
     runSuite(console, "MENU");
     const Screen& menu = device.frames().front().screen;
     EXPECT_TRUE(testing::screenMatches(
-        menu, {"", "", "                             THE WEATHER SUITE",
+        menu, {"",
+               "",
+               "                             THE WEATHER SUITE",
                "                             \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
                "\xCD\xCD\xCD\xCD",
-               "", "", "               1  SKYJUDGE    Forecast from six observations", "",
-               "               2  COLDCHART   Wind-chill chart, on screen or on paper", "",
-               "               3  HOTCHART    Heat-index chart, on screen or on paper", "",
-               "               4  GALEPLOT    Hurricane tracker on a map", "",
-               "               5  QUICKCAST   Yes/no forecaster", "", "",
-               "               Q  Leave the suite", "", "",
+               "",
+               "",
+               "               1  SKYJUDGE    Forecast from six observations",
+               "",
+               "               2  COLDCHART   Wind-chill chart, on screen or on paper",
+               "",
+               "               3  HOTCHART    Heat-index chart, on screen or on paper",
+               "",
+               "               4  GALEPLOT    Hurricane tracker on a map",
+               "",
+               "               5  QUICKCAST   Yes/no forecaster",
+               "",
+               "",
+               "               Q  Leave the suite",
+               "",
+               "",
                "               Press 1 to 5, or Q to leave:"}));
     const bool colour = std::string(mode) == "C";
     EXPECT_EQ(menu.at(3, 30).fg, colour ? 14 : 7) << mode;

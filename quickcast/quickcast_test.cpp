@@ -64,12 +64,15 @@ const std::vector<std::string> kQuestionScreen = {
     "CAN YOU HEAR THUNDER (Y/N)?",
 };
 
-const std::vector<std::string> kQuestionColours = testing::paint(kQuestionScreen, "0AAAA0C0B0EEEEEE");
+const std::vector<std::string> kQuestionColours =
+    testing::paint(kQuestionScreen, "0AAAA0C0B0EEEEEE");
 
 TEST(Quickcast, ColourRunWithEveryAnswerNo) {
   // Enter at the first prompt, six answers that are not "Y" (a lower-case "y" among them), and
   // a letter and an Enter at the two later prompts.
-  const ScriptedDevice device = runWith("C", "\rNny\r\x1bx" "a\r");
+  const ScriptedDevice device = runWith("C",
+                                        "\rNny\r\x1bx"
+                                        "a\r");
   const auto waits = keyWaits(device);
   ASSERT_EQ(waits.size(), 9u);
   EXPECT_EQ(device.pauses(), (std::vector<long>{999, 999, 999, 2000, 3000}));
@@ -80,39 +83,37 @@ TEST(Quickcast, ColourRunWithEveryAnswerNo) {
   const std::string outlook = "CLOUDY  PERIODS, LIGHT WINDS  SLOWLY DECREASING, ";
   ASSERT_EQ(outlook.size(), 49u);
   const std::vector<std::string> kOutlookNo = {"",
-                                                " ** PEBBLEWICK WEATHER FORECASTER **",
-                                                kDashes,
-                                                "THE OUTLOOK FOR THE REST OF THE DAY IS",
-                                                outlook.substr(0, 40),
-                                                outlook.substr(40),
-                                                "CHANCE OF RAIN LESS THAN 10%; ",
-                                                "CHANCE OF THUNDERSTORMS LATER.",
-                                                "",
-                                                "       <Press ENTER to Continue>"};
-  EXPECT_TRUE(screenMatches(waits[7], kOutlookNo,
-                            testing::paint(kOutlookNo, "0AAEEEEE0C")));
+                                               " ** PEBBLEWICK WEATHER FORECASTER **",
+                                               kDashes,
+                                               "THE OUTLOOK FOR THE REST OF THE DAY IS",
+                                               outlook.substr(0, 40),
+                                               outlook.substr(40),
+                                               "CHANCE OF RAIN LESS THAN 10%; ",
+                                               "CHANCE OF THUNDERSTORMS LATER.",
+                                               "",
+                                               "       <Press ENTER to Continue>"};
+  EXPECT_TRUE(screenMatches(waits[7], kOutlookNo, testing::paint(kOutlookNo, "0AAEEEEE0C")));
 
-  EXPECT_TRUE(screenMatches(waits[8],
-                            {"",
-                             " ** PEBBLEWICK WEATHER FORECASTER **",
-                             kDashes,
-                             "THE OUTLOOK FOR THE REST OF THE DAY IS",
-                             outlook.substr(0, 40),
-                             outlook.substr(40),
-                             "CHANCE OF RAIN LESS THAN 10%; ",
-                             "CHANCE OF THUNDERSTORMS LATER.",
-                             "",
-                             "       <Press ENTER to Continue>",
-                             "",
-                             "   THE BAROMETRIC PRESSURE IS 41.8",
-                             "KILOPASCALS AND RISING. THE TEMPERATURE",
-                             "HERE IS 21 DEGREES CELSIUS, OR",
-                             "74 DEGREES FAHRENHEIT.",
-                             "",
-                             "",
-                             "MAY THE FORCE BE WITH YOU !",
-                             "",
-                             "       <Press ENTER to Continue>"}));
+  EXPECT_TRUE(screenMatches(waits[8], {"",
+                                       " ** PEBBLEWICK WEATHER FORECASTER **",
+                                       kDashes,
+                                       "THE OUTLOOK FOR THE REST OF THE DAY IS",
+                                       outlook.substr(0, 40),
+                                       outlook.substr(40),
+                                       "CHANCE OF RAIN LESS THAN 10%; ",
+                                       "CHANCE OF THUNDERSTORMS LATER.",
+                                       "",
+                                       "       <Press ENTER to Continue>",
+                                       "",
+                                       "   THE BAROMETRIC PRESSURE IS 41.8",
+                                       "KILOPASCALS AND RISING. THE TEMPERATURE",
+                                       "HERE IS 21 DEGREES CELSIUS, OR",
+                                       "74 DEGREES FAHRENHEIT.",
+                                       "",
+                                       "",
+                                       "MAY THE FORCE BE WITH YOU !",
+                                       "",
+                                       "       <Press ENTER to Continue>"}));
 
   // The closing line of 48 characters takes two rows, in light magenta.
   const Screen& farewell = device.frames()[device.frames().size() - 2].screen;
@@ -125,8 +126,8 @@ TEST(Quickcast, ColourRunWithEveryAnswerNo) {
   const Screen& handOver = device.lastFrame().screen;
   EXPECT_EQ(device.lastFrame().wait, Wait::present);
   EXPECT_EQ(handOver.width(), 80);
-  EXPECT_TRUE(screenMatches(handOver,
-                            {"", "", "         ............. LOADING MAIN MENU, PLEASE WAIT !"}));
+  EXPECT_TRUE(
+      screenMatches(handOver, {"", "", "         ............. LOADING MAIN MENU, PLEASE WAIT !"}));
 }
 
 TEST(Quickcast, EveryAnswerYes) {

@@ -60,7 +60,9 @@ void drawEntry(Screen& screen, EntryAnchor& anchor, const LineEditor& editor,
 Console::Console(Device& device, std::string displayMode)
     : device_(device), displayMode_(std::move(displayMode)) {}
 
-void Console::setTextMode(bool /*colourSwitch*/) { screen_.setTextMode(); }
+void Console::setTextMode(bool /*colourSwitch*/) {
+  screen_.setTextMode();
+}
 
 std::string Console::enterText(std::string_view prompt, bool questionMark) {
   screen_.printText(prompt);

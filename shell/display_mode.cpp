@@ -20,9 +20,13 @@ void applyColour(Console& console, int foreground, int background) {
   if (console.displayMode() == "C") console.setColour(foreground, background, 0);
 }
 
-void pause(Console& console, long steps) { console.device().pause(console.screen(), steps); }
+void pause(Console& console, long steps) {
+  console.device().pause(console.screen(), steps);
+}
 
-Key waitForKey(Console& console) { return console.device().waitKey(console.screen()); }
+Key waitForKey(Console& console) {
+  return console.device().waitKey(console.screen());
+}
 
 void handOffToMenu(Console& console, std::string_view message, LeadIn leadIn) {
   if (leadIn.cursor) {

@@ -24,7 +24,9 @@ const std::array<std::string, 256>& glyphs() {
   return table;
 }
 
-void appendNumber(std::string& out, int value) { out += std::to_string(value); }
+void appendNumber(std::string& out, int value) {
+  out += std::to_string(value);
+}
 
 // A gap this short on the cursor's row is cheaper to write again than to jump over.
 constexpr int kLongestRewrittenGap = 3;
@@ -122,11 +124,12 @@ void Renderer::sendCell(int row, int column, Cell cell, std::string& out) {
 
 void Renderer::moveTo(int row, int column, std::string& out) {
   if (row == cursorRow_ && column == cursorColumn_) return;
-  if (row == cursorRow_ && column > cursorColumn_ && column - cursorColumn_ <= kLongestRewrittenGap) {
+  if (row == cursorRow_ && column > cursorColumn_ &&
+      column - cursorColumn_ <= kLongestRewrittenGap) {
     bool samePen = true;
     for (int c = cursorColumn_; c < column; ++c) {
       const Shown& gap = shown(row, c);
-      samePen = samePen && gap.known && gap.cell.fg == pen_.fg && gap.cell.bg == pen_.bg;
+      samePen = samePen && gap.known && penFor(gap.cell) == pen_;
     }
     if (samePen) {
       for (int c = cursorColumn_; c < column; ++c) out += glyphs()[shown(row, c).cell.ch];
@@ -153,31 +156,36 @@ void Renderer::moveTo(int row, int column, std::string& out) {
   cursorColumn_ = column;
 }
 
-// Sends only the attributes that change. Below 16 colours a bright foreground is bold and a
+// The attributes a cell is drawn with. Below 16 colours a bright foreground is bold and a
 // bright background falls back to its dark twin.
-void Renderer::setPen(Cell cell, std::string& out) {
-  if (cell.fg == pen_.fg && cell.bg == pen_.bg) return;
+Renderer::Pen Renderer::penFor(Cell cell) const {
   const int fg = ansiIndex(cell.fg), bg = ansiIndex(cell.bg);
+  if (caps_.colours >= 16) {
+    return Pen{
+        .fg = fg < 8 ? 30 + fg : 90 + fg - 8, .bg = bg < 8 ? 40 + bg : 100 + bg - 8, .bold = 0};
+  }
+  return Pen{.fg = 30 + (fg & 7), .bg = 40 + (bg & 7), .bold = fg >= 8 ? 1 : 0};
+}
+
+// Sends only the attributes that change.
+void Renderer::setPen(Cell cell, std::string& out) {
+  const Pen want = penFor(cell);
+  if (want == pen_) return;
   std::string codes;
   auto add = [&codes](int code) {
     if (!codes.empty()) codes += ';';
     codes += std::to_string(code);
   };
-  if (caps_.colours >= 16) {
-    if (cell.fg != pen_.fg) add(fg < 8 ? 30 + fg : 90 + fg - 8);
-    if (cell.bg != pen_.bg) add(bg < 8 ? 40 + bg : 100 + bg - 8);
-  } else {
-    const bool bold = fg >= 8;
-    if (bold != pen_.bold || pen_.fg < 0) add(bold ? 1 : 22);
-    if (cell.fg != pen_.fg) add(30 + (fg & 7));
-    if (cell.bg != pen_.bg) add(40 + (bg & 7));
-    pen_.bold = bold;
-  }
+  // Bold is only ever set on terminals of under 16 colours; a fresh pen has it off.
+  if (want.bold != pen_.bold && pen_.bold != -1) add(want.bold ? 1 : 22);
+  if (want.bold == 1 && pen_.bold == -1) add(1);
+  // Some terminals fix a bold colour when it is set, so the colour goes again with the bold.
+  if (want.fg != pen_.fg || want.bold != pen_.bold) add(want.fg);
+  if (want.bg != pen_.bg) add(want.bg);
   out += "\x1b[";
   out += codes;
   out += 'm';
-  pen_.fg = cell.fg;
-  pen_.bg = cell.bg;
+  pen_ = want;
 }
 
 void Renderer::placeCursor(const Screen& screen, std::string& out) {

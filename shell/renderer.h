@@ -43,10 +43,13 @@ class Renderer {
     Cell cell;
     bool known = false;
   };
+  // The terminal's attributes as sent: SGR colour codes and bold; -1 where not known.
   struct Pen {
     int fg = -1, bg = -1;
-    bool bold = false;
+    int bold = -1;
+    friend bool operator==(const Pen&, const Pen&) = default;
   };
+  Pen penFor(Cell cell) const;
 
   void paintAll(const Screen& screen, std::string& out);
   bool scrollPays(const Screen& screen, std::uint64_t scrolls) const;

@@ -6,7 +6,9 @@
 
 namespace weather {
 
-Screen::Screen() { clear(); }
+Screen::Screen() {
+  clear();
+}
 
 Cell Screen::at(int row, int column) const {
   if (row < 1 || row > kRows || column < 1 || column > width_) return Cell{' ', 7, 0};

@@ -45,7 +45,7 @@ struct TerminalState {
 };
 TerminalState terminal;
 
-constexpr int kHandledSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT,
+constexpr int kHandledSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP,  SIGSEGV, SIGABRT,
                                    SIGBUS, SIGFPE,  SIGILL,  SIGTSTP, SIGCONT, SIGWINCH};
 
 void writeRaw(int fd, const char* bytes, std::size_t length) {
@@ -78,7 +78,7 @@ void wake(char why) {
 void onSignal(int sig);
 
 void install(int sig) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -86,7 +86,7 @@ void install(int sig) {
 }
 
 void restoreDefault(int sig) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   ::sigaction(sig, &action, nullptr);
@@ -160,7 +160,8 @@ long numberFromEnvironment(const char* name, long fallback, long low, long high)
 
 TerminalSettings settingsFromEnvironment() {
   TerminalSettings settings;
-  settings.pauseStepMicroseconds = numberFromEnvironment("WEATHER_PAUSE_STEP_US", 1000, 0, 1'000'000);
+  settings.pauseStepMicroseconds =
+      numberFromEnvironment("WEATHER_PAUSE_STEP_US", 1000, 0, 1'000'000);
   const char* printer = std::getenv("WEATHER_PRINTER");
   settings.printerPath = printer != nullptr && *printer != '\0' ? printer : "weather-printout.txt";
   return settings;
@@ -189,8 +190,8 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings)
   terminal.saved = saved;
   terminal.raw = saved;
   // Raw input with the signal keys kept; output is sent exactly as the renderer built it.
-  terminal.raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
-                                                  IGNCR | ICRNL | IXON);
+  terminal.raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   terminal.raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   terminal.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   terminal.raw.c_lflag |= ISIG;
@@ -272,7 +273,9 @@ void TerminalDevice::printerLine(std::string_view line) {
   printer_->line(line);
 }
 
-void TerminalDevice::beep() { writeAll("\a"); }
+void TerminalDevice::beep() {
+  writeAll("\a");
+}
 
 void TerminalDevice::waitForInput(std::int64_t timeoutUs) {
   pollfd fds[2] = {{in_, POLLIN, 0}, {terminal.wakeRead, POLLIN, 0}};
@@ -300,8 +303,8 @@ void TerminalDevice::readInput() {
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (count <= 0) throw TerminalGone{};  // end of input, or the terminal hung up
   std::vector<Key> keys;
-  decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count)),
-                nowMicroseconds() / 1000, keys);
+  decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count)), nowMicroseconds() / 1000,
+                keys);
   for (Key& key : keys) keys_.push_back(std::move(key));
 }
 

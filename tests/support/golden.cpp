@@ -24,7 +24,9 @@ std::vector<std::string> picture(const Screen& screen, CellToChar toChar) {
   return rows;
 }
 
-char hexDigit(int value) { return "0123456789ABCDEF"[value & 15]; }
+char hexDigit(int value) {
+  return "0123456789ABCDEF"[value & 15];
+}
 
 // Pads the expected rows to the screen's 25 rows.
 std::vector<std::string> padded(std::vector<std::string> rows) {
@@ -68,8 +70,7 @@ std::vector<std::string> paint(const std::vector<std::string>& text, std::string
   return colours;
 }
 
-::testing::AssertionResult screenMatches(const Screen& screen,
-                                         const std::vector<std::string>& text,
+::testing::AssertionResult screenMatches(const Screen& screen, const std::vector<std::string>& text,
                                          const std::vector<std::string>& colours) {
   const auto gotText = textPicture(screen);
   const auto wantText = padded(text);
@@ -83,11 +84,15 @@ std::vector<std::string> paint(const std::vector<std::string>& text, std::string
   }
   if (textOk && coloursOk) return ::testing::AssertionSuccess();
   std::ostringstream out;
-  if (wantText.size() != gotText.size()) out << "\nexpected more than 25 rows";
-  else sideBySide(out, "text", gotText, wantText, screen.width());
+  if (wantText.size() != gotText.size())
+    out << "\nexpected more than 25 rows";
+  else
+    sideBySide(out, "text", gotText, wantText, screen.width());
   if (!coloursOk) {
-    if (wantColours.size() != gotColours.size()) out << "\nexpected more than 25 colour rows";
-    else sideBySide(out, "colours", gotColours, wantColours, screen.width());
+    if (wantColours.size() != gotColours.size())
+      out << "\nexpected more than 25 colour rows";
+    else
+      sideBySide(out, "colours", gotColours, wantColours, screen.width());
   }
   return ::testing::AssertionFailure() << out.str();
 }

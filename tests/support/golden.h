@@ -26,8 +26,7 @@ std::vector<std::string> paint(const std::vector<std::string>& text, std::string
 
 // Compares the screen with the expected text rows (and colour rows, when given). Missing rows
 // at the end are expected empty.
-::testing::AssertionResult screenMatches(const Screen& screen,
-                                         const std::vector<std::string>& text,
+::testing::AssertionResult screenMatches(const Screen& screen, const std::vector<std::string>& text,
                                          const std::vector<std::string>& colours = {});
 
 }  // namespace weather::testing
