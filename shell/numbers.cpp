@@ -252,7 +252,10 @@ bool isWholeNumberText(std::string_view text) {
 
 std::string formatNumber(float value) {
   const bool negative = std::signbit(value) && !std::isnan(value) && value != 0.0f;
-  return (negative ? "-" : " ") + unsignedDigits(std::fabs(value)) + " ";
+  std::string text(1, negative ? '-' : ' ');
+  text += unsignedDigits(std::fabs(value));
+  text += ' ';
+  return text;
 }
 
 std::string formatUsing(std::string_view picture, std::initializer_list<float> values) {

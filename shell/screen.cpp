@@ -48,8 +48,9 @@ void Screen::moveCursor(int row, int column, bool visible) {
 }
 
 void Screen::setWidth(int columns) {
-  width_ = columns <= 40 ? 40 : 80;
-  ++resetCount_;
+  const int width = columns <= 40 ? 40 : 80;
+  if (width != width_) ++resetCount_;
+  width_ = width;
   clear();
 }
 

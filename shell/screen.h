@@ -43,7 +43,7 @@ class Screen {
   // Counts every scroll of rows 1-24 since the screen was made; the terminal view compares
   // it with the count it last drew to send a scroll in place of a repaint.
   std::uint64_t scrollCount() const { return scrollCount_; }
-  // Counts every full reset of the screen (width or mode change); a view repaints all on change.
+  // Counts every change of width or mode; a view repaints everything when it changes.
   std::uint64_t resetCount() const { return resetCount_; }
 
   // The cell at a 1-based position; positions outside the screen give a blank cell.
