@@ -5,16 +5,11 @@
 #include "menu/programs.h"
 #include "shell/display_mode.h"
 #include "shell/keys.h"
+#include "shell/palette.h"
 
 namespace weather::menu {
 
 namespace {
-
-constexpr int kYellow = 14;
-constexpr int kLightCyan = 11;
-constexpr int kWhite = 15;
-constexpr int kGrey = 7;
-
 std::string upper(std::string_view text) {
   std::string result(text);
   for (char& ch : result) {
@@ -24,39 +19,39 @@ std::string upper(std::string_view text) {
 }
 
 void drawMenu(Console& console) {
-  console.setColour(kGrey, 0);
+  console.setColour(palette::grey, palette::black);
   console.clearScreen();
   console.moveCursor(3, 30, false);
-  applyColour(console, kYellow);
+  applyColour(console, palette::yellow);
   console.printLine("THE WEATHER SUITE");
   console.moveCursor(4, 30);
   console.printLine(std::string(17, static_cast<char>(205)));
   for (std::size_t i = 0; i < kPrograms.size(); ++i) {
     const Program& program = kPrograms[i];
     console.moveCursor(static_cast<int>(7 + 2 * i), 16);
-    applyColour(console, kWhite);
+    applyColour(console, palette::white);
     console.printText(std::to_string(i + 1) + "  ");
-    applyColour(console, kLightCyan);
+    applyColour(console, palette::lightCyan);
     std::string name = upper(program.name);
     name.resize(12, ' ');
     console.printText(name);
-    applyColour(console, kGrey);
+    applyColour(console, palette::grey);
     console.printLine(program.description);
   }
   console.moveCursor(18, 16);
-  applyColour(console, kWhite);
+  applyColour(console, palette::white);
   console.printText("Q  ");
-  applyColour(console, kGrey);
+  applyColour(console, palette::grey);
   console.printLine("Leave the suite");
   console.moveCursor(21, 16);
-  applyColour(console, kYellow);
+  applyColour(console, palette::yellow);
   console.printText("Press 1 to 5, or Q to leave: ");
 }
 
 // Says that a listed program is not part of this build, until a key is pressed.
 void sayNotBuilt(Console& console, const Program& program) {
   console.moveCursor(23, 16);
-  applyColour(console, kGrey);
+  applyColour(console, palette::grey);
   console.printText(upper(program.name) + " is not part of this build yet. Press a key.");
   waitForKey(console);
 }

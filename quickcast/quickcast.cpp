@@ -5,26 +5,20 @@
 #include <string>
 
 #include "shell/display_mode.h"
+#include "shell/palette.h"
 
 namespace weather::quickcast {
 
 namespace {
-
-constexpr int kLightGreen = 10;
-constexpr int kLightCyan = 11;
-constexpr int kLightRed = 12;
-constexpr int kLightMagenta = 13;
-constexpr int kYellow = 14;
-
 constexpr std::string_view kTitle = "     PEBBLEWICK WEATHER FORECASTER";
 constexpr std::string_view kCredit = "  SIX QUESTIONS, ONE OUTLOOK FOR TODAY";
 
 // Any key continues; it is neither shown nor used.
 void showContinuePrompt(Console& console) {
   console.printLine();
-  applyColour(console, kLightRed);
+  applyColour(console, palette::lightRed);
   console.printLine("       <Press ENTER to Continue>");
-  applyColour(console, kYellow);
+  applyColour(console, palette::yellow);
   waitForKey(console);
 }
 
@@ -62,7 +56,7 @@ void showReport(Console& console) {
 void runQuickcast(Console& console) {
   askDisplayMode(console);
   console.setWidth(40);
-  applyColour(console, kLightGreen);
+  applyColour(console, palette::lightGreen);
   console.clearScreen();
 
   const std::string stars(38, '*');
@@ -74,20 +68,20 @@ void runQuickcast(Console& console) {
   pause(console, 999);
   showContinuePrompt(console);
 
-  applyColour(console, kLightCyan);
+  applyColour(console, palette::lightCyan);
   console.printLine();
   console.printLine("PLEASE ANSWER THE FOLLOWING QUESTIONS:");
   console.printLine();
   pause(console, 999);
-  applyColour(console, kYellow);
+  applyColour(console, palette::yellow);
   const auto phrases = askQuestions(console);
 
   console.clearScreen();
   console.printLine();
-  applyColour(console, kLightGreen);
+  applyColour(console, palette::lightGreen);
   console.printLine(" ** PEBBLEWICK WEATHER FORECASTER **");
   console.printLine(std::string(39, '-'));
-  applyColour(console, kYellow);
+  applyColour(console, palette::yellow);
   pause(console, 999);
   showOutlook(console, phrases);
   pause(console, 2000);
@@ -97,9 +91,9 @@ void runQuickcast(Console& console) {
   showContinuePrompt(console);
 
   console.printLine();
-  applyColour(console, kLightMagenta);
+  applyColour(console, palette::lightMagenta);
   console.printLine(".....HAVE A DAY, WEATHER OR NOT IT'S      SUNNY!");
-  applyColour(console, kYellow);
+  applyColour(console, palette::yellow);
 
   pause(console, 3000);
   console.setWidth(80);

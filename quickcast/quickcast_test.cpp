@@ -94,26 +94,13 @@ TEST(Quickcast, ColourRunWithEveryAnswerNo) {
                                                "       <Press ENTER to Continue>"};
   EXPECT_TRUE(screenMatches(waits[7], kOutlookNo, testing::paint(kOutlookNo, "0AAEEEEE0C")));
 
-  EXPECT_TRUE(screenMatches(waits[8], {"",
-                                       " ** PEBBLEWICK WEATHER FORECASTER **",
-                                       kDashes,
-                                       "THE OUTLOOK FOR THE REST OF THE DAY IS",
-                                       outlook.substr(0, 40),
-                                       outlook.substr(40),
-                                       "CHANCE OF RAIN LESS THAN 10%; ",
-                                       "CHANCE OF THUNDERSTORMS LATER.",
-                                       "",
-                                       "       <Press ENTER to Continue>",
-                                       "",
-                                       "   THE BAROMETRIC PRESSURE IS 41.8",
-                                       "KILOPASCALS AND RISING. THE TEMPERATURE",
-                                       "HERE IS 21 DEGREES CELSIUS, OR",
-                                       "74 DEGREES FAHRENHEIT.",
-                                       "",
-                                       "",
-                                       "MAY THE FORCE BE WITH YOU !",
-                                       "",
-                                       "       <Press ENTER to Continue>"}));
+  std::vector<std::string> report = kOutlookNo;
+  report.insert(
+      report.end(),
+      {"", "   THE BAROMETRIC PRESSURE IS 41.8", "KILOPASCALS AND RISING. THE TEMPERATURE",
+       "HERE IS 21 DEGREES CELSIUS, OR", "74 DEGREES FAHRENHEIT.", "", "",
+       "MAY THE FORCE BE WITH YOU !", "", "       <Press ENTER to Continue>"});
+  EXPECT_TRUE(screenMatches(waits[8], report, testing::paint(report, "0AAEEEEE0C0EEEE00E0C")));
 
   // The closing line of 48 characters takes two rows, in light magenta.
   const Screen& farewell = device.frames()[device.frames().size() - 2].screen;
