@@ -58,14 +58,16 @@ void writeRaw(int fd, const char* bytes, std::size_t length) {
   }
 }
 
+// The mode changes at once (TCSANOW): bytes already written were processed when written, and
+// waiting for them to drain could hang on a terminal that has stopped reading.
 void giveTerminalBack() {
   if (!terminal.active) return;
   writeRaw(terminal.out, terminal.leave, terminal.leaveLength);
-  ::tcsetattr(terminal.in, TCSADRAIN, &terminal.saved);
+  ::tcsetattr(terminal.in, TCSANOW, &terminal.saved);
 }
 
 void takeTerminal() {
-  ::tcsetattr(terminal.in, TCSADRAIN, &terminal.raw);
+  ::tcsetattr(terminal.in, TCSANOW, &terminal.raw);
   writeRaw(terminal.out, terminal.enter, terminal.enterLength);
 }
 
