@@ -3,11 +3,14 @@
 #include "menu/programs.h"
 #include "quickcast/quickcast.h"
 #include "shell/display_mode.h"
+#include "skyjudge/skyjudge.h"
 
 namespace weather::menu {
 
 const std::array<Program, kProgramCount> kPrograms{{
-    {.name = "skyjudge", .description = "Forecast from six observations", .run = nullptr},
+    {.name = "skyjudge",
+     .description = "Forecast from six observations",
+     .run = skyjudge::runForecaster},
     {.name = "coldchart", .description = "Wind-chill chart, on screen or on paper", .run = nullptr},
     {.name = "hotchart", .description = "Heat-index chart, on screen or on paper", .run = nullptr},
     {.name = "galeplot", .description = "Hurricane tracker on a map", .run = nullptr},

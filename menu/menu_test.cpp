@@ -57,12 +57,12 @@ TEST(Menu, ListsTheFiveProgramsAndColoursOnlyInColourMode) {
 
 TEST(Menu, AProgramNotYetBuiltSaysSoAndReturns) {
   ScriptedDevice device;
-  device.type("1 x2 q");
+  device.type("4 x2 q");
   Console console(device, "C");
   runSuite(console, "MENU");
   const auto& frames = device.frames();
   ASSERT_EQ(frames.size(), 6u);
-  EXPECT_NE(frames[1].screen.rowText(23).find("SKYJUDGE is not part of this build yet."),
+  EXPECT_NE(frames[1].screen.rowText(23).find("GALEPLOT is not part of this build yet."),
             std::string::npos);
   // Back to the menu as it was; "x" is no choice and changes nothing.
   EXPECT_TRUE(testing::screenMatches(frames[2].screen, testing::textPicture(frames[0].screen)));
