@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,7 +68,9 @@ struct TermScreen {
   bool contains(std::string_view text) const;
   // Every row, numbered, with the cursor: for failure messages.
   std::string picture() const;
-  friend bool operator==(const TermScreen&, const TermScreen&) = default;
+  // The same to the eye: the cells, the screen in use, and the cursor where it is shown (a
+  // hidden cursor stands wherever the last write left it).
+  friend bool operator==(const TermScreen& a, const TermScreen& b);
 };
 
 // How the program ended, from its own wait status.
@@ -142,6 +145,14 @@ class PtyTerminal {
   bool waitForExit(std::chrono::milliseconds deadline);
   const PtyExit& exit() const { return exit_; }
 
+  // The program's peak resident memory so far (VmHWM), in KiB; -1 once it is gone. Unlike the
+  // ru_maxrss of its end, it counts the program's own memory only: the kernel carries into
+  // ru_maxrss the resident size of the process that forked it, as it stood at the exec.
+  long peakResidentKiB() const;
+  // The CPU time the program has run so far, in nanoseconds, from the scheduler's own count
+  // (/proc/<pid>/schedstat); -1 once it is gone or where the kernel does not keep the count.
+  long long cpuNanoseconds() const;
+
   // The screen, the mode flags and how the program stands: for failure messages.
   std::string describe() const;
 
@@ -157,7 +168,7 @@ class PtyTerminal {
   void reapLeader();
 
   PtyOptions options_;
-  Emulator* emulator_ = nullptr;
+  std::unique_ptr<Emulator> emulator_;
   int master_ = -1;
   int events_ = -1;
   pid_t leaderPid_ = -1;
@@ -165,6 +176,7 @@ class PtyTerminal {
   PtyClock::time_point started_{};
   termios originalMode_{};
   bool masterOpen_ = false;
+  bool outputEnded_ = false;
   bool stopped_ = false;
   bool altScreen_ = false;
   bool cursorVisible_ = true;

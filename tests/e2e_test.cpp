@@ -1,0 +1,455 @@
+// The real `weather` binary in a pseudo-terminal, read back through a terminal emulator: what a
+// user sees cell by cell and colour by colour, what becomes of keys typed ahead or while the
+// terminal is too small, and the state the terminal is left in however the suite ends.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pty_terminal.h"
+
+extern char** environ;
+
+namespace weather::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits are generous: the sanitized build on a busy two-core machine is slow, and a wait ends as
+// soon as its condition holds.
+constexpr std::chrono::milliseconds kWait = 10s;
+// How soon the suite must be gone once told to end.
+constexpr std::chrono::milliseconds kEndWithin = 1s;
+
+// The suite's palette (PC order) as the tests name it; cells are read back in ANSI order and
+// turned into PC order with pcColour.
+constexpr int kBlack = 0;
+constexpr int kGrey = 7;
+constexpr int kLightGreen = 10;
+constexpr int kLightRed = 12;
+constexpr int kYellow = 14;
+
+constexpr std::string_view kContinuePrompt = "<Press ENTER to Continue>";
+constexpr std::string_view kSizeNotice = "Please make the terminal at least 40 x 25";
+
+std::string binary(std::string_view name) {
+  return std::string(WEATHER_BIN_DIR) + "/" + std::string(name);
+}
+
+PtyOptions suite(std::string_view argv0, std::string_view displayMode,
+                 std::string_view pauseStepUs) {
+  PtyOptions options;
+  options.program = binary(argv0);
+  options.argv0 = std::string(argv0);
+  options.environment = {{"WEATHER_DISPLAY_MODE", std::string(displayMode)},
+                         {"WEATHER_PAUSE_STEP_US", std::string(pauseStepUs)}};
+  return options;
+}
+
+std::string modeText(const termios& mode) {
+  char text[96];
+  std::snprintf(text, sizeof text, "iflag %#x oflag %#x cflag %#x lflag %#x",
+                static_cast<unsigned>(mode.c_iflag), static_cast<unsigned>(mode.c_oflag),
+                static_cast<unsigned>(mode.c_cflag), static_cast<unsigned>(mode.c_lflag));
+  return text;
+}
+
+// The terminal as the user had it before the suite started: its mode, the normal screen, and a
+// visible cursor.
+void expectTerminalGivenBack(const PtyTerminal& terminal) {
+  const termios now = terminal.mode();
+  EXPECT_TRUE(sameMode(now, terminal.originalMode()))
+      << "mode now: " << modeText(now) << "\nbefore:   " << modeText(terminal.originalMode());
+  EXPECT_FALSE(terminal.altScreen()) << terminal.describe();
+  EXPECT_TRUE(terminal.cursorVisible()) << terminal.describe();
+}
+
+// One row of an expected screen: its text, and the colour (PC order) of every character on it.
+struct ExpectedRow {
+  int row;
+  std::string_view text;
+  int fg;
+};
+
+// The cells of a row, up to `width`, that do not stand on black or, holding a character, are not
+// in `fg` (PC order): each as "column:fg/bg" in PC order, for a failure message.
+std::string colourFaults(const TermScreen& screen, int row, int width, int fg) {
+  std::string faults;
+  for (int column = 1; column <= width; ++column) {
+    const TermCell& cell = screen.at(row, column);
+    if (pcColour(cell.bg) != kBlack || (!cell.blank() && pcColour(cell.fg) != fg)) {
+      faults += " " + std::to_string(column) + ":" + std::to_string(pcColour(cell.fg)) + "/" +
+                std::to_string(pcColour(cell.bg));
+    }
+  }
+  return faults;
+}
+
+// Compares the 40-column screen cell by cell: the listed rows hold their text in their colour,
+// every other row is empty, every cell stands on black, and nothing is drawn right of column 40.
+void expectQuickcastScreen(const TermScreen& screen, const std::vector<ExpectedRow>& rows) {
+  for (int row = 1; row <= 25; ++row) {
+    std::string_view text;
+    int fg = -1;
+    for (const ExpectedRow& expected : rows) {
+      if (expected.row == row) {
+        text = expected.text;
+        fg = expected.fg;
+      }
+    }
+    EXPECT_EQ(screen.rowText(row), text) << "row " << row << "\n" << screen.picture();
+    EXPECT_EQ(colourFaults(screen, row, 40, fg), "") << "row " << row;
+  }
+}
+
+// The outlook for the answers Y, y, Y, N, Y, n: a lower-case "y" is no yes.
+const std::vector<ExpectedRow> kOutlookYyYNYn{
+    {2, " ** PEBBLEWICK WEATHER FORECASTER **", kLightGreen},
+    {3, "---------------------------------------", kLightGreen},
+    {4, "THE OUTLOOK FOR THE REST OF THE DAY IS", kYellow},
+    {5, "SUNNY  PERIODS, WINDS  SLOWLY DECREASING", kYellow},
+    {6, ",", kYellow},
+    {7, "CHANCE OF RAIN;", kYellow},
+    {8, "CHANCE OF THUNDERSTORMS LATER.", kYellow},
+    {10, "       <Press ENTER to Continue>", kLightRed},
+};
+
+bool outlookShown(const PtyTerminal& terminal, int promptRow) {
+  const TermScreen screen = terminal.screen();
+  return screen.rowText(4).find("THE OUTLOOK") != std::string::npos &&
+         screen.rowText(promptRow).find(kContinuePrompt) != std::string::npos;
+}
+
+TEST(E2eQuickcast, OutlookInColourThenMenuThenLeaveWithTheTerminalAsItWas) {
+  PtyTerminal terminal(suite("quickcast", "C", "0"));
+  ASSERT_TRUE(terminal.waitForText(kContinuePrompt, kWait)) << terminal.describe();
+  EXPECT_TRUE(terminal.altScreen());
+  terminal.send("\r");
+
+  const std::pair<std::string_view, std::string_view> questions[] = {
+      {"IS THE SUN SHINING (Y/N)?", "Y"},        {"LOOK LIKE STAYING THAT WAY (Y/N)?", "y"},
+      {"IS THERE A WIND (Y/N)?", "Y"},           {"IS IT GETTING STRONGER (Y/N)?", "N"},
+      {"DOES IT LOOK LIKE RAINING (Y/N)?", "Y"}, {"CAN YOU HEAR THUNDER (Y/N)?", "n"},
+  };
+  for (const auto& [question, answer] : questions) {
+    ASSERT_TRUE(terminal.waitForText(question, kWait)) << terminal.describe();
+    terminal.send(answer);
+  }
+  ASSERT_TRUE(terminal.waitUntil([&] { return outlookShown(terminal, 10); }, kWait))
+      << terminal.describe();
+  expectQuickcastScreen(terminal.screen(), kOutlookYyYNYn);
+
+  terminal.send("\r");
+  ASSERT_TRUE(terminal.waitForRow(20, kContinuePrompt, kWait)) << terminal.describe();
+  EXPECT_EQ(terminal.rowText(18), "MAY THE FORCE BE WITH YOU !");
+  terminal.mark();
+  terminal.send("\r");
+  ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
+  EXPECT_NE(terminal.output().find("LOADING MAIN MENU, PLEASE WAIT !", terminal.markedAt()),
+            std::string::npos)
+      << "the closing line is drawn before the menu";
+  EXPECT_EQ(terminal.rowText(3), "                             THE WEATHER SUITE");
+
+  terminal.send("q");
+  ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+  EXPECT_TRUE(terminal.exit().exited && terminal.exit().code == 0) << terminal.exit().describe();
+  expectTerminalGivenBack(terminal);
+}
+
+TEST(E2eQuickcast, KeysTypedDuringAPauseAnswerTheQuestions) {
+  // 999 steps of 2 ms: the title stands for about two seconds before the continue prompt.
+  PtyTerminal terminal(suite("quickcast", "C", "2000"));
+  ASSERT_TRUE(terminal.waitForRow(3, "PEBBLEWICK WEATHER FORECASTER", kWait))
+      << terminal.describe();
+  // The title is quickcast's first frame; its pause has just begun.
+  const auto titleShown = terminal.arrival(terminal.frameEnds().front());
+  terminal.send("\rNYNYNY");
+  ASSERT_LT(PtyClock::now() - titleShown, 1500ms) << "the keys were not typed during the pause";
+
+  // The pauses still to come add up to about ten seconds.
+  ASSERT_TRUE(terminal.waitUntil([&] { return outlookShown(terminal, 11); }, kWait + 20s))
+      << terminal.describe();
+  // A line that fills the row to its edge is followed by an empty row.
+  expectQuickcastScreen(terminal.screen(),
+                        {
+                            {2, " ** PEBBLEWICK WEATHER FORECASTER **", kLightGreen},
+                            {3, "---------------------------------------", kLightGreen},
+                            {4, "THE OUTLOOK FOR THE REST OF THE DAY IS", kYellow},
+                            {5, "CLOUDY ALL DAY, LIGHT WINDS INCREASING,", kYellow},
+                            {7, "CHANCE OF RAIN LESS THAN 10%;", kYellow},
+                            {8, "THUNDERSTORMS AND HIGH WINDS APPROACHING", kYellow},
+                            {9, ".", kYellow},
+                            {11, "       <Press ENTER to Continue>", kLightRed},
+                        });
+}
+
+// How a run is told to end: a key the terminal turns into a signal for the foreground job, a
+// signal sent to the program, or the terminal going away.
+struct Ending {
+  const char* name;
+  std::string_view key;
+  int signal;    // sent to the program, when no key is typed
+  int endsWith;  // the signal the program ends by; 0 when the terminal is closed
+};
+
+// Where the run stands when told: waiting for a key, or in the middle of a pause.
+struct Phase {
+  const char* name;
+  const char* pauseStepUs;  // one second a step makes the title's pause outlast any test
+  std::string_view shown;
+  bool atPrompt;
+};
+
+constexpr Phase kPhases[] = {
+    {"at a prompt", "0", kContinuePrompt, true},
+    {"in a pause", "1000000", "PEBBLEWICK", false},
+};
+
+TEST(E2eQuickcast, EndsAtOnceWithTheTerminalGivenBack) {
+  const Ending endings[] = {
+      {"Ctrl-C", "\x03", 0, SIGINT},     {"Ctrl-\\", "\x1c", 0, SIGQUIT},
+      {"SIGTERM", "", SIGTERM, SIGTERM}, {"SIGHUP", "", SIGHUP, SIGHUP},
+      {"terminal closed", "", 0, 0},
+  };
+  for (const Ending& ending : endings) {
+    for (const Phase& phase : kPhases) {
+      SCOPED_TRACE(std::string(ending.name) + " " + phase.name);
+      PtyTerminal terminal(suite("quickcast", "C", phase.pauseStepUs));
+      ASSERT_TRUE(terminal.waitForText(phase.shown, kWait)) << terminal.describe();
+      const auto told = PtyClock::now();
+      if (!ending.key.empty()) {
+        terminal.send(ending.key);
+      } else if (ending.signal != 0) {
+        terminal.signal(ending.signal);
+      } else {
+        terminal.closeTerminal();
+      }
+      ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+      const PtyExit& exit = terminal.exit();
+      EXPECT_LT(exit.when - told, kEndWithin) << exit.describe();
+      if (ending.endsWith == 0) {
+        // Nothing is left to restore; the suite must only end, and not by a crash.
+        EXPECT_TRUE(exit.exited || exit.signal == SIGHUP) << exit.describe();
+        continue;
+      }
+      EXPECT_EQ(exit.signal, ending.endsWith) << exit.describe();
+      expectTerminalGivenBack(terminal);
+    }
+  }
+}
+
+TEST(E2eQuickcast, SuspendedWithTheTerminalGivenBackAndRedrawnOnReturn) {
+  for (const Phase& phase : kPhases) {
+    SCOPED_TRACE(phase.name);
+    PtyTerminal terminal(suite("quickcast", "C", phase.pauseStepUs));
+    ASSERT_TRUE(terminal.waitForText(phase.shown, kWait)) << terminal.describe();
+    const TermScreen before = terminal.screen();
+    const termios raw = terminal.mode();
+
+    terminal.send("\x1a");  // Ctrl-Z: SIGTSTP for the foreground job
+    ASSERT_TRUE(terminal.waitForStop(kWait)) << terminal.describe();
+    ASSERT_TRUE(terminal.waitUntil([&] { return !terminal.altScreen(); }, kWait))
+        << terminal.describe();
+    expectTerminalGivenBack(terminal);
+
+    terminal.mark();
+    terminal.signal(SIGCONT);
+    ASSERT_TRUE(terminal.waitForContinue(kWait)) << terminal.describe();
+    // Drawn again in full: a frame after the return, and the same screen as before.
+    EXPECT_TRUE(terminal.waitUntil(
+        [&] {
+          return !terminal.frameEnds().empty() &&
+                 terminal.frameEnds().back() > terminal.markedAt() && terminal.screen() == before;
+        },
+        kWait))
+        << "before:\n"
+        << before.picture() << "now:\n"
+        << terminal.describe();
+    EXPECT_TRUE(sameMode(terminal.mode(), raw)) << modeText(terminal.mode());
+    if (phase.atPrompt) {
+      terminal.send("\r");
+      EXPECT_TRUE(terminal.waitForText("PLEASE ANSWER THE FOLLOWING QUESTIONS:", kWait))
+          << terminal.describe();
+    }
+  }
+}
+
+TEST(E2eQuickcast, ATooSmallTerminalShowsANoticeAndLosesNoKeys) {
+  PtyTerminal terminal(suite("quickcast", "C", "0"));
+  ASSERT_TRUE(terminal.waitForText(kContinuePrompt, kWait)) << terminal.describe();
+  const TermScreen before = terminal.screen();
+
+  terminal.resize(20, 60);
+  ASSERT_TRUE(terminal.waitForText(kSizeNotice, kWait)) << terminal.describe();
+  terminal.resize(25, 80);
+  EXPECT_TRUE(terminal.waitForScreen(before, kWait)) << "before:\n"
+                                                     << before.picture() << "now:\n"
+                                                     << terminal.describe();
+
+  // Everything typed while the notice stands is kept, in order, for when the screen fits.
+  terminal.resize(20, 60);
+  ASSERT_TRUE(terminal.waitForText(kSizeNotice, kWait)) << terminal.describe();
+  terminal.send("\rYyYNYn");
+  terminal.drain(100ms);
+  EXPECT_TRUE(terminal.screen().contains(kSizeNotice)) << terminal.describe();
+  terminal.resize(25, 80);
+  ASSERT_TRUE(terminal.waitUntil([&] { return outlookShown(terminal, 10); }, kWait))
+      << terminal.describe();
+  expectQuickcastScreen(terminal.screen(), kOutlookYyYNYn);
+}
+
+// Every foreground and background colour set by the bytes sent, as SGR codes.
+struct SgrColours {
+  std::set<int> foreground;
+  std::set<int> background;
+  std::set<int> other;  // bold, extended colours and every other attribute
+};
+
+SgrColours sgrColours(std::string_view bytes) {
+  SgrColours found;
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+       at = bytes.find("\x1b[", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) != 0 || bytes[end] == ';')) {
+      ++end;
+    }
+    if (end >= bytes.size() || bytes[end] != 'm') continue;
+    std::string_view parameters = bytes.substr(at + 2, end - at - 2);
+    while (!parameters.empty()) {
+      const std::size_t semicolon = std::min(parameters.find(';'), parameters.size());
+      const int code = std::atoi(std::string(parameters.substr(0, semicolon)).c_str());
+      parameters.remove_prefix(std::min(semicolon + 1, parameters.size()));
+      if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
+        found.foreground.insert(code);
+      } else if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) {
+        found.background.insert(code);
+      } else if (code != 0) {
+        found.other.insert(code);
+      }
+    }
+  }
+  return found;
+}
+
+void expectGreyOnBlack(const TermScreen& screen, int width) {
+  for (int row = 1; row <= screen.rows; ++row) {
+    EXPECT_EQ(colourFaults(screen, row, width, kGrey), "") << "row " << row;
+  }
+}
+
+TEST(E2eSession, MonochromeFromMenuThroughQuickcastAndBackShowsOnlyGreyOnBlack) {
+  PtyTerminal terminal(suite("weather", "M", "0"));
+  ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
+  expectGreyOnBlack(terminal.screen(), 80);
+
+  terminal.send("5");
+  ASSERT_TRUE(terminal.waitForText(kContinuePrompt, kWait)) << terminal.describe();
+  expectGreyOnBlack(terminal.screen(), 40);
+  terminal.send("\r");
+  ASSERT_TRUE(terminal.waitForText("IS THE SUN SHINING (Y/N)?", kWait)) << terminal.describe();
+  expectGreyOnBlack(terminal.screen(), 40);
+  terminal.send("YYYYYY");
+  ASSERT_TRUE(terminal.waitUntil([&] { return outlookShown(terminal, 10); }, kWait))
+      << terminal.describe();
+  expectGreyOnBlack(terminal.screen(), 40);
+  terminal.send("\r");
+  ASSERT_TRUE(terminal.waitForRow(20, kContinuePrompt, kWait)) << terminal.describe();
+  expectGreyOnBlack(terminal.screen(), 40);
+  terminal.send("\r");
+  ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
+  expectGreyOnBlack(terminal.screen(), 80);
+
+  terminal.send("q");
+  ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+  EXPECT_TRUE(terminal.exit().exited && terminal.exit().code == 0) << terminal.exit().describe();
+  expectTerminalGivenBack(terminal);
+
+  // Every colour ever sent, also in frames no wait above saw (the closing line, the hand-over).
+  const SgrColours sent = sgrColours(terminal.output());
+  EXPECT_EQ(sent.foreground, std::set<int>{37});
+  EXPECT_EQ(sent.background, std::set<int>{40});
+  EXPECT_TRUE(sent.other.empty());
+}
+
+// Runs a program of the suite with standard input from /dev/null and its output into pipes.
+struct PlainRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+PlainRun runWithoutTerminal(std::string_view argv0) {
+  PlainRun run;
+  // Its status is waited for, which an inherited "ignore SIGCHLD" would make impossible.
+  ::signal(SIGCHLD, SIG_DFL);
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  const std::string path = binary(argv0);
+  std::string name(argv0);
+  char* argv[] = {name.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (spawned == 0) {
+    // Both pipes are read to their end, which comes when the program is gone.
+    const auto deadline = PtyClock::now() + kWait;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* into[2] = {&run.out, &run.err};
+    while ((fds[0].fd >= 0 || fds[1].fd >= 0) && PtyClock::now() < deadline) {
+      if (::poll(fds, 2, 100) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        char buffer[4096];
+        const ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (count > 0) {
+          into[i]->append(buffer, static_cast<std::size_t>(count));
+        } else {
+          fds[i].fd = -1;
+        }
+      }
+    }
+    if (fds[0].fd >= 0 || fds[1].fd >= 0) ::kill(pid, SIGKILL);
+    ::waitpid(pid, &run.status, 0);
+  }
+  ::close(outPipe[0]);
+  ::close(errPipe[0]);
+  return run;
+}
+
+TEST(E2eSession, WithoutATerminalSaysSoOnOneLineAndEndsWithStatus2) {
+  for (std::string_view name : {"weather", "quickcast"}) {
+    SCOPED_TRACE(name);
+    const PlainRun run = runWithoutTerminal(name);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with(name)) << run.err;
+    EXPECT_NE(run.err.find("needs a terminal"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace weather::testing
