@@ -28,6 +28,12 @@ void appendNumber(std::string& out, int value) {
   out += std::to_string(value);
 }
 
+// A blank shows only its background, so a blank whose foreground alone changed needs no bytes.
+bool isBlank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
+bool looksAlike(Cell shown, Cell wanted) {
+  return shown == wanted || (isBlank(shown.ch) && isBlank(wanted.ch) && shown.bg == wanted.bg);
+}
+
 // A gap this short on the cursor's row is cheaper to write again than to jump over.
 constexpr int kLongestRewrittenGap = 3;
 
@@ -51,7 +57,7 @@ void Renderer::render(const Screen& screen, std::string& out) {
     for (int column = 1; column <= shownWidth_; ++column) {
       const Cell cell = screen.at(row, column);
       const Shown& was = shown(row, column);
-      if (!was.known || was.cell != cell) sendCell(row, column, cell, body);
+      if (!was.known || !looksAlike(was.cell, cell)) sendCell(row, column, cell, body);
     }
   }
   placeCursor(screen, body);
@@ -83,10 +89,10 @@ bool Renderer::scrollPays(const Screen& screen, std::uint64_t scrolls) const {
     for (int column = 1; column <= shownWidth_; ++column) {
       const Cell cell = screen.at(row, column);
       const Shown& here = shown(row, column);
-      inPlace += !here.known || here.cell != cell;
+      inPlace += !here.known || !looksAlike(here.cell, cell);
       if (row + n <= Screen::kScrollRows) {
         const Shown& below = shown(row + n, column);
-        afterScroll += !below.known || below.cell != cell;
+        afterScroll += !below.known || !looksAlike(below.cell, cell);
       }
     }
   }

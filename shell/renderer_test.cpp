@@ -57,8 +57,11 @@ void expectShowsModel(const Emulator& terminal, const Screen& screen, const std:
   for (int row = 1; row <= Screen::kRows; ++row) {
     for (int column = 1; column <= screen.width(); ++column) {
       Cell want = screen.at(row, column);
+      Cell got = terminal.cell(row, column);
       if (want.ch == 0) want.ch = ' ';  // code 0 shows as a blank
-      ASSERT_EQ(terminal.cell(row, column), want)
+      // A blank shows only its background; its foreground may be what an earlier frame left.
+      if ((want.ch == ' ' || want.ch == 255) && got.ch == want.ch) got.fg = want.fg;
+      ASSERT_EQ(got, want)
           << step << ": row " << row << " column " << column << " wants '" << want.ch << "' "
           << int(want.fg) << "/" << int(want.bg);
     }

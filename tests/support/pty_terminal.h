@@ -46,8 +46,12 @@ struct TermCell {
   int fg = -1;
   int bg = -1;
   bool bold = false;
-  bool blank() const { return text.empty() || text == " "; }
-  friend bool operator==(const TermCell&, const TermCell&) = default;
+  bool blank() const { return text.empty() || text == " " || text == "\u00a0"; }
+  // Cells are equal when a person sees them alike: a blank shows only its background.
+  friend bool operator==(const TermCell& a, const TermCell& b) {
+    if (a.blank() && b.blank()) return a.bg == b.bg;
+    return a.text == b.text && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold;
+  }
 };
 
 // The emulator's screen at one moment. Rows and columns are 1-based, like the suite's own.
