@@ -29,7 +29,9 @@ void appendNumber(std::string& out, int value) {
 }
 
 // A blank shows only its background, so a blank whose foreground alone changed needs no bytes.
-bool isBlank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
+bool isBlank(std::uint8_t ch) {
+  return ch == ' ' || ch == 0 || ch == 255;
+}
 bool looksAlike(Cell shown, Cell wanted) {
   return shown == wanted || (isBlank(shown.ch) && isBlank(wanted.ch) && shown.bg == wanted.bg);
 }

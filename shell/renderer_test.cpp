@@ -61,9 +61,8 @@ void expectShowsModel(const Emulator& terminal, const Screen& screen, const std:
       if (want.ch == 0) want.ch = ' ';  // code 0 shows as a blank
       // A blank shows only its background; its foreground may be what an earlier frame left.
       if ((want.ch == ' ' || want.ch == 255) && got.ch == want.ch) got.fg = want.fg;
-      ASSERT_EQ(got, want)
-          << step << ": row " << row << " column " << column << " wants '" << want.ch << "' "
-          << int(want.fg) << "/" << int(want.bg);
+      ASSERT_EQ(got, want) << step << ": row " << row << " column " << column << " wants '"
+                           << want.ch << "' " << int(want.fg) << "/" << int(want.bg);
     }
   }
 }
