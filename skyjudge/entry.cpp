@@ -22,6 +22,13 @@ bool isNoNumber(const std::string& text, float value) {
   return value == 0.0f && (text.empty() || text[0] != '0');
 }
 
+// "TOO LOW" or "TOO HIGH" for a value outside its range, else null.
+const char* rangeRefusal(float value, float low, float high) {
+  if (value < low) return "TOO LOW";
+  if (value > high) return "TOO HIGH";
+  return nullptr;
+}
+
 void printLines(Console& console, std::initializer_list<std::string_view> rows) {
   for (std::string_view row : rows) console.printLine(row);
 }
@@ -38,10 +45,8 @@ float askWholeNumber(Console& console, float low, float high) {
                         formatNumber(high) + "...please try again.");
     } else if (value != std::trunc(value)) {
       console.printText("PLEASE ENTER AN INTERGER");
-    } else if (value < low) {
-      console.printText("TOO LOW");
-    } else if (value > high) {
-      console.printText("TOO HIGH");
+    } else if (const char* refusal = rangeRefusal(value, low, high)) {
+      console.printText(refusal);
     } else {
       return value;
     }
@@ -54,10 +59,8 @@ float askNumber(Console& console, float low, float high) {
     const float value = leadingNumber(text);
     if (isNoNumber(text, value)) {
       // The cursor already stands at the start of a fresh row: the row ended below is empty.
-    } else if (value < low) {
-      console.printText("TOO LOW");
-    } else if (value > high) {
-      console.printText("TOO HIGH");
+    } else if (const char* refusal = rangeRefusal(value, low, high)) {
+      console.printText(refusal);
     } else {
       return value;
     }

@@ -20,6 +20,8 @@
 
 extern char** environ;
 
+#include "shell/cp437.h"
+
 namespace weather::testing {
 
 namespace {
@@ -130,24 +132,6 @@ void closeFrom(int first) {
       sendEvent(3, EventKind::ended, program, status, usage);
       ::_exit(0);
     }
-  }
-}
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
   }
 }
 
@@ -547,7 +531,7 @@ TermCell PtyTerminal::cell(int row, int column) const {
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
     // The second half of a double-width character holds no text of its own.
     if (raw.chars[i] == static_cast<std::uint32_t>(-1)) break;
-    appendUtf8(cell.text, raw.chars[i]);
+    appendUtf8(cell.text, static_cast<char32_t>(raw.chars[i]));
   }
   cell.fg = paletteIndex(raw.fg, true);
   cell.bg = paletteIndex(raw.bg, false);
