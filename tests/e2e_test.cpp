@@ -451,5 +451,46 @@ TEST(E2eSession, WithoutATerminalSaysSoOnOneLineAndEndsWithStatus2) {
   }
 }
 
+// skyjudge through the menu: the title, the date, one forecast with a refused pressure, the
+// summary after its pause, and quitting back to the menu.
+TEST(E2eSkyjudge, FromTheMenuThroughAForecastAndBack) {
+  PtyTerminal terminal(suite("weather", "C", "0"));
+  ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
+  terminal.send("1");
+  ASSERT_TRUE(terminal.waitForRow(23, "      Press space bar to continue", kWait))
+      << terminal.describe();
+  EXPECT_EQ(pcColour(terminal.screen().at(23, 7).fg), 9);
+  terminal.send(" ");
+
+  const std::pair<std::string_view, std::string_view> steps[] = {
+      {"Enter month (use number from 1-12)?", "7\r"},
+      {"Enter Day (use number from 1-31)?", "4\r"},
+      {"Enter Year (as in 1987)?", "1987\r"},
+      {"NOW ENTER A NUMBER FROM 1 TO 9?", "7\r"},
+      {"(ex. 29.95) ?", "25.9\r"},
+      {"Enter a number between  26  and  33  , try again.?", "30.1\r"},
+      {"5=Slowly Falling", "1\r"},
+      {"9=NO CLOUDS IN SKY", "8\r"},
+      {"Input Humidity (ex. 50 for 50% humidity)?", "50\r"},
+      {"Input Temperature in Faharenheit (ex. 63 = 63 deg. F)?", "60\r"},
+  };
+  for (const auto& [shown, typed] : steps) {
+    ASSERT_TRUE(terminal.waitForText(shown, kWait)) << terminal.describe();
+    terminal.send(typed);
+  }
+  ASSERT_TRUE(terminal.waitForText("OR ENTER A 'Q' TO Quit", kWait)) << terminal.describe();
+  EXPECT_EQ(terminal.rowText(2),
+            "FORECAST: Continued FAIR weather for the next 24 hours. Temperatures will");
+  EXPECT_EQ(terminal.rowText(14), "Barometric Presure is:  30.1  inches of Mercury.");
+  EXPECT_EQ(pcColour(terminal.screen().at(2, 1).fg), kYellow);
+
+  terminal.send("q\r");
+  ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
+  terminal.send("q");
+  ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+  EXPECT_TRUE(terminal.exit().exited && terminal.exit().code == 0) << terminal.exit().describe();
+  expectTerminalGivenBack(terminal);
+}
+
 }  // namespace
 }  // namespace weather::testing
