@@ -1,5 +1,6 @@
 // The launcher: one program at a time, each started fresh with the display mode the console
 // carries. A program ends by startProgram, whose switch unwinds the program's stack here.
+#include "charts/profiles.h"
 #include "menu/programs.h"
 #include "quickcast/quickcast.h"
 #include "shell/display_mode.h"
@@ -11,8 +12,12 @@ const std::array<Program, kProgramCount> kPrograms{{
     {.name = "skyjudge",
      .description = "Forecast from six observations",
      .run = skyjudge::runForecaster},
-    {.name = "coldchart", .description = "Wind-chill chart, on screen or on paper", .run = nullptr},
-    {.name = "hotchart", .description = "Heat-index chart, on screen or on paper", .run = nullptr},
+    {.name = "coldchart",
+     .description = "Wind-chill chart, on screen or on paper",
+     .run = charts::runColdchart},
+    {.name = "hotchart",
+     .description = "Heat-index chart, on screen or on paper",
+     .run = charts::runHotchart},
     {.name = "galeplot", .description = "Hurricane tracker on a map", .run = nullptr},
     {.name = "quickcast", .description = "Yes/no forecaster", .run = quickcast::runQuickcast},
 }};

@@ -57,7 +57,7 @@ TEST(Menu, ListsTheFiveProgramsAndColoursOnlyInColourMode) {
 
 TEST(Menu, AProgramNotYetBuiltSaysSoAndReturns) {
   ScriptedDevice device;
-  device.type("4 x2 q");
+  device.type("4 x4 q");
   Console console(device, "C");
   runSuite(console, "MENU");
   const auto& frames = device.frames();
@@ -67,7 +67,7 @@ TEST(Menu, AProgramNotYetBuiltSaysSoAndReturns) {
   // Back to the menu as it was; "x" is no choice and changes nothing.
   EXPECT_TRUE(testing::screenMatches(frames[2].screen, testing::textPicture(frames[0].screen)));
   EXPECT_TRUE(testing::screenMatches(frames[3].screen, testing::textPicture(frames[0].screen)));
-  EXPECT_NE(frames[4].screen.rowText(23).find("COLDCHART is not part of this build yet."),
+  EXPECT_NE(frames[4].screen.rowText(23).find("GALEPLOT is not part of this build yet."),
             std::string::npos);
 }
 
