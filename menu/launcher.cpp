@@ -1,6 +1,7 @@
 // The launcher: one program at a time, each started fresh with the display mode the console
 // carries. A program ends by startProgram, whose switch unwinds the program's stack here.
 #include "charts/profiles.h"
+#include "galeplot/galeplot.h"
 #include "menu/programs.h"
 #include "quickcast/quickcast.h"
 #include "shell/display_mode.h"
@@ -18,7 +19,7 @@ const std::array<Program, kProgramCount> kPrograms{{
     {.name = "hotchart",
      .description = "Heat-index chart, on screen or on paper",
      .run = charts::runHotchart},
-    {.name = "galeplot", .description = "Hurricane tracker on a map", .run = nullptr},
+    {.name = "galeplot", .description = "Hurricane tracker on a map", .run = galeplot::runGaleplot},
     {.name = "quickcast", .description = "Yes/no forecaster", .run = quickcast::runQuickcast},
 }};
 
@@ -34,10 +35,10 @@ void runSuite(Console& console, std::string_view first) {
   for (;;) {
     const Program* program = findProgram(next);
     try {
-      if (program != nullptr && program->run != nullptr) {
+      if (program != nullptr) {
         program->run(console);
       } else {
-        // The menu, and any name that is not a program of this build: the user chooses again.
+        // The menu, and any name that is not a program of the suite: the user chooses again.
         runMenu(console);
         return;
       }

@@ -48,14 +48,6 @@ void drawMenu(Console& console) {
   console.printText("Press 1 to 5, or Q to leave: ");
 }
 
-// Says that a listed program is not part of this build, until a key is pressed.
-void sayNotBuilt(Console& console, const Program& program) {
-  console.moveCursor(23, 16);
-  applyColour(console, palette::grey);
-  console.printText(upper(program.name) + " is not part of this build yet. Press a key.");
-  waitForKey(console);
-}
-
 }  // namespace
 
 void runMenu(Console& console) {
@@ -65,12 +57,7 @@ void runMenu(Console& console) {
     const Key key = waitForKey(console);
     if (key == "Q" || key == "q" || key == std::string(1, kEscape)) return;
     if (key.size() != 1 || key[0] < '1' || key[0] > '5') continue;
-    const Program& program = kPrograms[static_cast<std::size_t>(key[0] - '1')];
-    if (program.run == nullptr) {
-      sayNotBuilt(console, program);
-      continue;
-    }
-    console.startProgram(program.name);
+    console.startProgram(kPrograms[static_cast<std::size_t>(key[0] - '1')].name);
   }
 }
 

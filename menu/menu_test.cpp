@@ -55,20 +55,19 @@ TEST(Menu, ListsTheFiveProgramsAndColoursOnlyInColourMode) {
   }
 }
 
-TEST(Menu, AProgramNotYetBuiltSaysSoAndReturns) {
+TEST(Menu, OtherKeysChooseNothing) {
   ScriptedDevice device;
-  device.type("4 x4 q");
+  device.type("x06");
+  device.typeKey(specialKey(scan::f1));
+  device.typeKey("\r");
+  device.type("q");
   Console console(device, "C");
   runSuite(console, "MENU");
   const auto& frames = device.frames();
   ASSERT_EQ(frames.size(), 6u);
-  EXPECT_NE(frames[1].screen.rowText(23).find("GALEPLOT is not part of this build yet."),
-            std::string::npos);
-  // Back to the menu as it was; "x" is no choice and changes nothing.
-  EXPECT_TRUE(testing::screenMatches(frames[2].screen, testing::textPicture(frames[0].screen)));
-  EXPECT_TRUE(testing::screenMatches(frames[3].screen, testing::textPicture(frames[0].screen)));
-  EXPECT_NE(frames[4].screen.rowText(23).find("GALEPLOT is not part of this build yet."),
-            std::string::npos);
+  for (const auto& frame : frames) {
+    EXPECT_TRUE(testing::screenMatches(frame.screen, testing::textPicture(frames[0].screen)));
+  }
 }
 
 TEST(Menu, ChoosingQuickcastRunsItAndComesBackWithTheDisplayMode) {

@@ -12,7 +12,7 @@ namespace weather::menu {
 struct Program {
   std::string_view name;         // the name it is started under, lower case
   std::string_view description;  // one line in the menu
-  void (*run)(Console&);         // null while the program is not part of the build yet
+  void (*run)(Console&);
 };
 
 inline constexpr std::size_t kProgramCount = 5;

@@ -98,10 +98,18 @@ std::string Console::enterText(std::string_view prompt, bool questionMark) {
 }
 
 float Console::enterNumber(std::string_view prompt, bool questionMark) {
+  const int row = screen_.cursorRow(), column = screen_.cursorColumn();
   for (;;) {
     const std::string text = enterText(prompt, questionMark);
     if (isWholeNumberText(text)) return leadingNumber(text);
-    screen_.printLine("?Enter a number, please");
+    if (row == Screen::kRows) {
+      // On the bottom row, which never scrolls, the entry is asked again in its own place.
+      screen_.moveCursor(row, column);
+      screen_.printText(std::string(static_cast<std::size_t>(screen_.width() - column), ' '));
+      screen_.moveCursor(row, column);
+    } else {
+      screen_.printLine("?Enter a number, please");
+    }
   }
 }
 

@@ -6,22 +6,41 @@
 #include <algorithm>
 
 #include "shell/cp437.h"
+#include "shell/font.h"
 
 namespace weather {
 
 namespace {
 
-// The UTF-8 text of every code-page-437 character, made once.
-const std::array<std::string, 256>& glyphs() {
-  static const std::array<std::string, 256> table = [] {
-    std::array<std::string, 256> made;
-    for (int code = 0; code < 256; ++code) {
-      appendUtf8(made[static_cast<std::size_t>(code)],
-                 cp437ToUnicode(static_cast<std::uint8_t>(code)));
-    }
-    return made;
-  }();
-  return table;
+// The code point every code-page-437 character is drawn as; code 0 shows as a blank.
+char32_t characterOf(std::uint8_t code) {
+  return code == 0 ? U' ' : cp437ToUnicode(code);
+}
+
+// The colours of the graphics screen: lit pixels white on black.
+constexpr std::uint8_t kLitColour = 15;
+constexpr std::uint8_t kDarkColour = 0;
+
+// The braille character of one 8 x 8 cell of pixels: a dot is lit when any of its 4 x 2
+// pixels is. Dots are numbered down the left column (1, 2, 3, 7) and the right (4, 5, 6, 8).
+char32_t brailleOf(const ScreenMemory& pixels, int row, int column) {
+  static constexpr std::uint8_t kDotBits[4][2] = {
+      {0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+  unsigned dots = 0;
+  for (int y = 0; y < 8; ++y) {
+    const std::uint8_t bits = pixels[byteOffset(8 * (column - 1), 8 * (row - 1) + y)];
+    if (bits & 0xF0) dots |= kDotBits[y / 2][0];
+    if (bits & 0x0F) dots |= kDotBits[y / 2][1];
+  }
+  return dots == 0 ? U' ' : static_cast<char32_t>(0x2800 + dots);
+}
+
+bool holdsGlyph(const ScreenMemory& pixels, int row, int column, std::uint8_t code) {
+  const Glyph& shape = glyph(code);
+  for (int y = 0; y < 8; ++y) {
+    if (pixels[byteOffset(8 * (column - 1), 8 * (row - 1) + y)] != shape[y]) return false;
+  }
+  return true;
 }
 
 void appendNumber(std::string& out, int value) {
@@ -29,10 +48,10 @@ void appendNumber(std::string& out, int value) {
 }
 
 // A blank shows only its background, so a blank whose foreground alone changed needs no bytes.
-bool isBlank(std::uint8_t ch) {
-  return ch == ' ' || ch == 0 || ch == 255;
+bool isBlank(char32_t ch) {
+  return ch == U' ' || ch == 0xA0;
 }
-bool looksAlike(Cell shown, Cell wanted) {
+bool looksAlike(const Renderer::View& shown, const Renderer::View& wanted) {
   return shown == wanted || (isBlank(shown.ch) && isBlank(wanted.ch) && shown.bg == wanted.bg);
 }
 
@@ -40,6 +59,16 @@ bool looksAlike(Cell shown, Cell wanted) {
 constexpr int kLongestRewrittenGap = 3;
 
 }  // namespace
+
+Renderer::View Renderer::viewOf(const Screen& screen, int row, int column) {
+  const Cell cell = screen.at(row, column);
+  if (screen.mode() == ScreenMode::text) return {characterOf(cell.ch), cell.fg, cell.bg};
+  const ScreenMemory& pixels = screen.pixels();
+  if (holdsGlyph(pixels, row, column, cell.ch)) {
+    return {characterOf(cell.ch), kLitColour, kDarkColour};
+  }
+  return {brailleOf(pixels, row, column), kLitColour, kDarkColour};
+}
 
 int Renderer::ansiIndex(int pcIndex) {
   static constexpr std::array<int, 16> kMap{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
@@ -57,9 +86,9 @@ void Renderer::render(const Screen& screen, std::string& out) {
   }
   for (int row = 1; row <= Screen::kRows; ++row) {
     for (int column = 1; column <= shownWidth_; ++column) {
-      const Cell cell = screen.at(row, column);
+      const View view = viewOf(screen, row, column);
       const Shown& was = shown(row, column);
-      if (!was.known || !looksAlike(was.cell, cell)) sendCell(row, column, cell, body);
+      if (!was.known || !looksAlike(was.view, view)) sendCell(row, column, view, body);
     }
   }
   placeCursor(screen, body);
@@ -89,12 +118,12 @@ bool Renderer::scrollPays(const Screen& screen, std::uint64_t scrolls) const {
   int inPlace = 0, afterScroll = n * shownWidth_;
   for (int row = 1; row <= Screen::kScrollRows; ++row) {
     for (int column = 1; column <= shownWidth_; ++column) {
-      const Cell cell = screen.at(row, column);
+      const View view = viewOf(screen, row, column);
       const Shown& here = shown(row, column);
-      inPlace += !here.known || !looksAlike(here.cell, cell);
+      inPlace += !here.known || !looksAlike(here.view, view);
       if (row + n <= Screen::kScrollRows) {
         const Shown& below = shown(row + n, column);
-        afterScroll += !below.known || !looksAlike(below.cell, cell);
+        afterScroll += !below.known || !looksAlike(below.view, view);
       }
     }
   }
@@ -117,11 +146,11 @@ void Renderer::sendScroll(std::uint64_t scrolls, std::string& out) {
   }
 }
 
-void Renderer::sendCell(int row, int column, Cell cell, std::string& out) {
+void Renderer::sendCell(int row, int column, View view, std::string& out) {
   moveTo(row, column, out);
-  setPen(cell, out);
-  out += glyphs()[cell.ch];
-  shown(row, column) = Shown{cell, true};
+  setPen(view, out);
+  appendUtf8(out, view.ch);
+  shown(row, column) = Shown{view, true};
   // A character in the terminal's last column leaves the cursor waiting to wrap.
   if (column >= caps_.columns) {
     cursorRow_ = 0;
@@ -137,10 +166,10 @@ void Renderer::moveTo(int row, int column, std::string& out) {
     bool samePen = true;
     for (int c = cursorColumn_; c < column; ++c) {
       const Shown& gap = shown(row, c);
-      samePen = samePen && gap.known && penFor(gap.cell) == pen_;
+      samePen = samePen && gap.known && penFor(gap.view) == pen_;
     }
     if (samePen) {
-      for (int c = cursorColumn_; c < column; ++c) out += glyphs()[shown(row, c).cell.ch];
+      for (int c = cursorColumn_; c < column; ++c) appendUtf8(out, shown(row, c).view.ch);
       cursorColumn_ = column;
       return;
     }
@@ -166,8 +195,8 @@ void Renderer::moveTo(int row, int column, std::string& out) {
 
 // The attributes a cell is drawn with. Below 16 colours a bright foreground is bold and a
 // bright background falls back to its dark twin.
-Renderer::Pen Renderer::penFor(Cell cell) const {
-  const int fg = ansiIndex(cell.fg), bg = ansiIndex(cell.bg);
+Renderer::Pen Renderer::penFor(View view) const {
+  const int fg = ansiIndex(view.fg), bg = ansiIndex(view.bg);
   if (caps_.colours >= 16) {
     return Pen{
         .fg = fg < 8 ? 30 + fg : 90 + fg - 8, .bg = bg < 8 ? 40 + bg : 100 + bg - 8, .bold = 0};
@@ -176,8 +205,8 @@ Renderer::Pen Renderer::penFor(Cell cell) const {
 }
 
 // Sends only the attributes that change.
-void Renderer::setPen(Cell cell, std::string& out) {
-  const Pen want = penFor(cell);
+void Renderer::setPen(View view, std::string& out) {
+  const Pen want = penFor(view);
   if (want == pen_) return;
   std::string codes;
   auto add = [&codes](int code) {

@@ -1,6 +1,8 @@
 // Turns the screen model into the bytes that bring a terminal from the last frame it was sent
 // to the model's frame: only the cells that differ, one colour change per run of colours, a
-// scroll of rows 1-24 as a region scroll, all framed as one synchronized update.
+// scroll of rows 1-24 as a region scroll, all framed as one synchronized update. The graphics
+// screen is drawn in braille, 2 x 4 dots a cell, each dot 4 x 2 pixels; a cell that holds
+// exactly the glyph of the character printed there is drawn as that character.
 #pragma once
 
 #include <array>
@@ -37,26 +39,37 @@ class Renderer {
   // PC palette index to ANSI colour index (blue and red swap places, and so on).
   static int ansiIndex(int pcIndex);
 
+  // What a terminal cell shows: a character (as a code point) and two palette indices.
+  struct View {
+    char32_t ch = U' ';
+    std::uint8_t fg = 7;
+    std::uint8_t bg = 0;
+    friend bool operator==(const View&, const View&) = default;
+  };
+  // What the terminal should show for a cell of the screen model.
+  static View viewOf(const Screen& screen, int row, int column);
+
  private:
   // A cell the terminal shows; `known` is false where the terminal's content is not ours.
   struct Shown {
-    Cell cell;
+    View view;
     bool known = false;
   };
+
   // The terminal's attributes as sent: SGR colour codes and bold; -1 where not known.
   struct Pen {
     int fg = -1, bg = -1;
     int bold = -1;
     friend bool operator==(const Pen&, const Pen&) = default;
   };
-  Pen penFor(Cell cell) const;
+  Pen penFor(View view) const;
 
   void paintAll(const Screen& screen, std::string& out);
   bool scrollPays(const Screen& screen, std::uint64_t scrolls) const;
   void sendScroll(std::uint64_t scrolls, std::string& out);
-  void sendCell(int row, int column, Cell cell, std::string& out);
+  void sendCell(int row, int column, View view, std::string& out);
   void moveTo(int row, int column, std::string& out);
-  void setPen(Cell cell, std::string& out);
+  void setPen(View view, std::string& out);
   void placeCursor(const Screen& screen, std::string& out);
   Shown& shown(int row, int column) { return shown_[(row - 1) * Screen::kMaxColumns + column - 1]; }
   const Shown& shown(int row, int column) const {

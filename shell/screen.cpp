@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "shell/font.h"
+
 namespace weather {
 
 Screen::Screen() {
@@ -23,6 +25,7 @@ std::string Screen::rowText(int row) const {
 
 void Screen::clear() {
   cells_.fill(blank());
+  if (mode_ == ScreenMode::graphics) pixels_.fill(0);
   row_ = 1;
   column_ = 1;
 }
@@ -60,6 +63,13 @@ void Screen::setTextMode() {
   setWidth(80);
 }
 
+void Screen::setGraphicsMode() {
+  mode_ = ScreenMode::graphics;
+  width_ = 80;
+  ++resetCount_;
+  clear();
+}
+
 void Screen::printText(std::string_view text) {
   for (char ch : text) putChar(static_cast<std::uint8_t>(ch));
 }
@@ -80,20 +90,37 @@ void Screen::newLine() {
 
 void Screen::putCell(int row, int column, std::uint8_t ch) {
   if (row < 1 || row > kRows || column < 1 || column > width_) return;
-  cell(row, column) = Cell{ch, fg_, bg_};
+  writeCell(row, column, Cell{ch, fg_, bg_});
+}
+
+// A character replaces all 64 pixels of its cell: its glyph lit, the rest dark.
+void Screen::writeCell(int row, int column, Cell value) {
+  cell(row, column) = value;
+  if (mode_ != ScreenMode::graphics) return;
+  const Glyph& shape = glyph(value.ch);
+  for (int y = 0; y < 8; ++y) pixels_[byteOffset(8 * (column - 1), 8 * (row - 1) + y)] = shape[y];
 }
 
 void Screen::scrollUp() {
   auto first = cells_.begin();
   std::move(first + kMaxColumns, first + kScrollRows * kMaxColumns, first);
   std::fill(first + (kScrollRows - 1) * kMaxColumns, first + kScrollRows * kMaxColumns, blank());
+  if (mode_ == ScreenMode::graphics) {
+    // Pixel rows of text rows 2-24 move up one text row; text row 24 comes in dark.
+    const int lastPixelRow = 8 * kScrollRows - 1;
+    for (int y = 0; y <= lastPixelRow; ++y) {
+      for (int x = 0; x < kScreenWidth; x += 8) {
+        pixels_[byteOffset(x, y)] = y + 8 <= lastPixelRow ? pixels_[byteOffset(x, y + 8)] : 0;
+      }
+    }
+  }
   ++scrollCount_;
 }
 
 // A character written in the last column moves the cursor on at once, so a full row that is
 // then ended leaves an empty row behind it.
 void Screen::putChar(std::uint8_t ch) {
-  cell(row_, column_) = Cell{ch, fg_, bg_};
+  writeCell(row_, column_, Cell{ch, fg_, bg_});
   if (++column_ > width_) newLine();
 }
 

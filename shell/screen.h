@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/graphics_memory.h"
+
 namespace weather {
 
 // One character cell: a code-page-437 byte and two palette indices (0-15).
@@ -17,8 +19,8 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-// Text mode is the only mode drawn so far; the 640 x 200 graphics screen joins it later
-// with its own memory, and the text grid is then drawn into its pixels.
+// In graphics mode the screen is 640 x 200 one-bit pixels; the 80 x 25 text grid is kept as
+// well, and every character printed is drawn into the 64 pixels of its cell.
 enum class ScreenMode : std::uint8_t { text, graphics };
 
 class Screen {
@@ -60,6 +62,11 @@ class Screen {
   void setCursorVisible(bool visible) { cursorVisible_ = visible; }
   void setWidth(int columns);
   void setTextMode();
+  // The graphics screen: every pixel dark, the text grid blank, 80 columns.
+  void setGraphicsMode();
+  // The graphics screen's memory, for the graphics services to draw in.
+  const ScreenMemory& pixels() const { return pixels_; }
+  ScreenMemory& pixels() { return pixels_; }
   void hideKeyLabels() { keyLabelsHidden_ = true; }
 
   void printText(std::string_view text);
@@ -76,8 +83,11 @@ class Screen {
   Cell& cell(int row, int column) { return cells_[(row - 1) * kMaxColumns + (column - 1)]; }
   Cell blank() const { return Cell{' ', fg_, bg_}; }
   void putChar(std::uint8_t ch);
+  // Writes a cell of the text grid, and in graphics mode its glyph into the pixels.
+  void writeCell(int row, int column, Cell cell);
 
   std::array<Cell, kRows * kMaxColumns> cells_{};
+  ScreenMemory pixels_{};
   int width_ = 80;
   ScreenMode mode_ = ScreenMode::text;
   int row_ = 1;

@@ -1,0 +1,140 @@
+// The graphics services. Every pixel write goes through the screen memory's clipping, and
+// image placement clips once more at the viewport, so nothing is ever written outside the
+// 16384 bytes and a symbol cut at an edge is cut the same way each time it is placed.
+#include "galeplot/graphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+#include "galeplot/projection.h"
+
+namespace weather::galeplot {
+
+bool Image::lit(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return false;
+  const int rowBytes = (width + 7) / 8;
+  return (bits[static_cast<std::size_t>(y * rowBytes + x / 8)] & (0x80u >> (x % 8))) != 0;
+}
+
+ScreenPicture readScreenPicture(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {{}, "The map picture " + path + " could not be opened."};
+  std::array<unsigned char, 7> header{};
+  file.read(reinterpret_cast<char*>(header.data()), header.size());
+  if (file.gcount() < static_cast<std::streamsize>(header.size())) {
+    return {{}, "The map picture " + path + " is too short to be a picture."};
+  }
+  if (header[0] != 0xFD) return {{}, "The map picture " + path + " is not a screen picture."};
+  const std::size_t count = header[5] | (header[6] << 8);
+  if (count > kScreenMemorySize) {
+    return {{}, "The map picture " + path + " holds more than a screen."};
+  }
+  ScreenPicture picture;
+  picture.bytes.resize(count);
+  file.read(reinterpret_cast<char*>(picture.bytes.data()), static_cast<std::streamsize>(count));
+  if (file.gcount() != static_cast<std::streamsize>(count)) {
+    return {{}, "The map picture " + path + " ends before its picture does."};
+  }
+  return picture;
+}
+
+void Graphics::setGraphicsMode() {
+  screen_.setGraphicsMode();
+  viewport_ = {0, 0, kScreenWidth - 1, kScreenHeight - 1};
+  haveWorld_ = false;
+}
+
+void Graphics::drawArc(int column, int row, float radius, int colour,
+                       std::optional<std::pair<float, float>> angles) {
+  constexpr double kTwoPi = 2 * std::numbers::pi;
+  double start = 0, end = kTwoPi;
+  if (angles) {
+    start = angles->first;
+    end = angles->second;
+    while (end < start) end += kTwoPi;
+  }
+  // Small steps along the curve: no gap between neighbouring pixels even for large radii.
+  const int steps = std::max(64, static_cast<int>(std::ceil((end - start) * radius * 4)));
+  for (int i = 0; i <= steps; ++i) {
+    const double a = start + (end - start) * i / steps;
+    const int x = toPixel(column + radius * std::cos(a));
+    const int y = toPixel(row - 5.0 / 12.0 * radius * std::sin(a));
+    setPixel(screen_.pixels(), x, y, colour != 0);
+  }
+}
+
+Image Graphics::captureImage(int x1, int y1, int x2, int y2) const {
+  Image image;
+  image.width = std::abs(x2 - x1) + 1;
+  image.height = std::abs(y2 - y1) + 1;
+  const int rowBytes = (image.width + 7) / 8;
+  // What does not fit the image's buffer is not captured.
+  image.height = std::min(image.height, static_cast<int>(Image::kBufferSize) / rowBytes);
+  const int left = std::min(x1, x2), top = std::min(y1, y2);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (pixelAt(screen_.pixels(), left + x, top + y)) {
+        image.bits[static_cast<std::size_t>(y * rowBytes + x / 8)] |=
+            static_cast<std::uint8_t>(0x80u >> (x % 8));
+      }
+    }
+  }
+  return image;
+}
+
+void Graphics::setViewport(int x1, int y1, int x2, int y2) {
+  viewport_ = {std::clamp(std::min(x1, x2), 0, kScreenWidth - 1),
+               std::clamp(std::min(y1, y2), 0, kScreenHeight - 1),
+               std::clamp(std::max(x1, x2), 0, kScreenWidth - 1),
+               std::clamp(std::max(y1, y2), 0, kScreenHeight - 1)};
+}
+
+void Graphics::clearViewport() {
+  for (int y = viewport_.top; y <= viewport_.bottom; ++y) {
+    for (int x = viewport_.left; x <= viewport_.right; ++x) setPixel(screen_.pixels(), x, y, false);
+  }
+}
+
+void Graphics::setWorldWindow(float x1, float y1, float x2, float y2) {
+  worldLeft_ = x1;
+  worldBottom_ = y1;
+  worldRight_ = x2;
+  worldTop_ = y2;
+  haveWorld_ = x1 != x2 && y1 != y2;
+}
+
+// The same arithmetic as the map picture's projection: (x - left) * width / span, then the
+// nearest whole pixel.
+std::pair<int, int> Graphics::worldToPixel(float x, float y) const {
+  if (!haveWorld_) return {toPixel(x), toPixel(y)};
+  const double column = viewport_.left + (static_cast<double>(x) - worldLeft_) *
+                                             (viewport_.right - viewport_.left) /
+                                             (static_cast<double>(worldRight_) - worldLeft_);
+  const double row = viewport_.top + (static_cast<double>(worldTop_) - y) *
+                                         (viewport_.bottom - viewport_.top) /
+                                         (static_cast<double>(worldTop_) - worldBottom_);
+  return {toPixel(std::clamp(column, -1e6, 1e6)), toPixel(std::clamp(row, -1e6, 1e6))};
+}
+
+void Graphics::placeImage(float x, float y, const Image& image) {
+  const auto [left, top] = worldToPixel(x, y);
+  ScreenMemory& pixels = screen_.pixels();
+  for (int iy = 0; iy < image.height; ++iy) {
+    const int py = top + iy;
+    if (py < viewport_.top || py > viewport_.bottom) continue;
+    for (int ix = 0; ix < image.width; ++ix) {
+      const int px = left + ix;
+      if (px < viewport_.left || px > viewport_.right || !image.lit(ix, iy)) continue;
+      setPixel(pixels, px, py, !pixelAt(pixels, px, py));
+    }
+  }
+}
+
+void Graphics::loadScreenImage(const ScreenPicture& picture) {
+  const std::size_t count = std::min(picture.bytes.size(), kScreenMemorySize);
+  std::copy_n(picture.bytes.begin(), count, screen_.pixels().begin());
+}
+
+}  // namespace weather::galeplot
