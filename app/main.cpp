@@ -10,6 +10,7 @@
 #include "menu/programs.h"
 #include "shell/console.h"
 #include "shell/display_mode.h"
+#include "shell/spooler.h"
 #include "shell/terminal.h"
 
 namespace {
@@ -32,16 +33,25 @@ int main(int /*argc*/, char** argv) {
     return 2;
   }
   const char* handedMode = std::getenv("WEATHER_DISPLAY_MODE");
+  // The printer outlives the device: its word on jobs that missed the printer lands on the
+  // normal screen, after the terminal is given back.
+  weather::PrintSpooler printer(weather::spoolerSettingsFromEnvironment());
+  int status = 0;
   try {
-    weather::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO, weather::settingsFromEnvironment());
+    weather::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO, weather::settingsFromEnvironment(),
+                                   printer);
     weather::Console console(device, handedMode != nullptr ? handedMode : "");
     const bool isProgram = weather::menu::findProgram(name) != nullptr;
     weather::menu::runSuite(console, isProgram ? name : weather::kMenuName);
   } catch (const weather::TerminalGone&) {
-    return 1;
+    status = 1;
   } catch (const weather::TerminalError& error) {
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(name.size()), name.data(), error.what());
     return 2;
   }
-  return 0;
+  printer.finish(weather::kPrinterExitWait);
+  if (const std::string notice = printer.notice(); !notice.empty()) {
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(name.size()), name.data(), notice.c_str());
+  }
+  return status;
 }

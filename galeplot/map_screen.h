@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "galeplot/graphics.h"
+#include "galeplot/projection.h"
 #include "shell/console.h"
 
 namespace weather::galeplot {
@@ -14,10 +15,8 @@ namespace weather::galeplot {
 // The store of positions: entries 1 to 200 (entry 0 is never written).
 inline constexpr int kMaxPositions = 200;
 
-// The symbol's top-left corner lies this far west and north of the position, which puts the
-// symbol's eye on the position.
-inline constexpr float kCornerWest = 0.630011f;
-inline constexpr float kCornerNorth = 0.840045f;
+inline constexpr float kCornerWest = kCornerWestDegrees;
+inline constexpr float kCornerNorth = kCornerNorthDegrees;
 
 struct MapState {
   std::array<float, kMaxPositions + 1> trackLongitude{};

@@ -164,13 +164,16 @@ TerminalSettings settingsFromEnvironment() {
   TerminalSettings settings;
   settings.pauseStepMicroseconds =
       numberFromEnvironment("WEATHER_PAUSE_STEP_US", 1000, 0, 1'000'000);
-  const char* printer = std::getenv("WEATHER_PRINTER");
-  settings.printerPath = printer != nullptr && *printer != '\0' ? printer : "weather-printout.txt";
   return settings;
 }
 
-TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings)
-    : in_(inFd), out_(outFd), settings_(std::move(settings)), renderer_(TerminalCaps{}) {
+TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
+                               PrintSpooler& printer)
+    : in_(inFd),
+      out_(outFd),
+      settings_(std::move(settings)),
+      renderer_(TerminalCaps{}),
+      printer_(printer) {
   if (terminal.active) throw TerminalError("the terminal is already in use");
   termios saved{};
   if (::tcgetattr(in_, &saved) != 0) throw TerminalError("standard input is not a terminal");
@@ -256,6 +259,10 @@ void TerminalDevice::pause(const Screen& screen, long steps) {
 }
 
 void TerminalDevice::present(const Screen& screen) {
+  // Every wait passes here first: what was printed since the last one is a job, submitted before
+  // anything can keep the program waiting.
+  printer_.endJob();
+  printer_.poll();
   takeSignals();
   while (!fits(screen)) {
     if (!noticeShown_) showSizeNotice(screen);
@@ -271,8 +278,7 @@ void TerminalDevice::present(const Screen& screen) {
 }
 
 void TerminalDevice::printerLine(std::string_view line) {
-  if (!printer_) printer_ = std::make_unique<FilePrinter>(settings_.printerPath);
-  printer_->line(line);
+  printer_.line(line);
 }
 
 void TerminalDevice::beep() {

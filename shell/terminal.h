@@ -5,22 +5,20 @@
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "shell/device.h"
 #include "shell/keys.h"
-#include "shell/printer.h"
 #include "shell/renderer.h"
+#include "shell/spooler.h"
 
 namespace weather {
 
 // The platform's settings, read from the environment.
 struct TerminalSettings {
   long pauseStepMicroseconds = 1000;  // WEATHER_PAUSE_STEP_US
-  std::string printerPath;            // WEATHER_PRINTER, else weather-printout.txt
 };
 TerminalSettings settingsFromEnvironment();
 
@@ -32,9 +30,12 @@ struct TerminalError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Printer lines go to `printer`, and every wait (a key wait, a pause, a present) ends the print job
+// collected since the last one. The printer outlives the device, so that what it has to tell
+// reaches the terminal after the terminal is given back.
 class TerminalDevice : public Device {
  public:
-  TerminalDevice(int inFd, int outFd, TerminalSettings settings);
+  TerminalDevice(int inFd, int outFd, TerminalSettings settings, PrintSpooler& printer);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -62,7 +63,7 @@ class TerminalDevice : public Device {
   Renderer renderer_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
-  std::unique_ptr<FilePrinter> printer_;
+  PrintSpooler& printer_;
   int rows_ = 0, columns_ = 0;
   int colours_ = 8;
   bool noticeShown_ = false;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "galeplot/projection.h"
 #include "tests/support/pty_terminal.h"
 
 extern char** environ;
@@ -489,6 +490,71 @@ TEST(E2eSkyjudge, FromTheMenuThroughAForecastAndBack) {
   terminal.send("q");
   ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
   EXPECT_TRUE(terminal.exit().exited && terminal.exit().code == 0) << terminal.exit().describe();
+  expectTerminalGivenBack(terminal);
+}
+
+// galeplot on the braille map: placing a position changes only the cells of the two symbols
+// (the new one drawn, the old one removed), the readout and the entry line.
+TEST(E2eGaleplot, APositionChangesOnlyTheCellsAroundItsSymbols) {
+  PtyTerminal terminal(suite("galeplot", "C", "0"));
+  ASSERT_TRUE(terminal.waitForText("Name of hurricane:", kWait)) << terminal.describe();
+  terminal.send("ANDREW\r");
+  ASSERT_TRUE(terminal.waitForText("ENTER current longitude", kWait)) << terminal.describe();
+  terminal.send("-80\r");
+  ASSERT_TRUE(terminal.waitForText("ENTER current latitude", kWait)) << terminal.describe();
+  terminal.mark();
+  terminal.send("25\r");
+  ASSERT_TRUE(terminal.waitForRow(25, "    ENTER new longitude", kWait)) << terminal.describe();
+  const std::size_t mapBytes = terminal.bytesSinceMark();
+  const TermScreen before = terminal.screen();
+  // Rows hold braille, several bytes a cell: the texts are looked for, not counted to.
+  EXPECT_NE(before.rowText(20).find("ANDREW"), std::string::npos) << before.rowText(20);
+  EXPECT_NE(before.rowText(23).find(" -80.00 W    25.00 N    "), std::string::npos);
+  // The map is drawn in braille.
+  int braille = 0;
+  for (int column = 1; column <= 80; ++column) {
+    const std::string& text = before.at(10, column).text;
+    braille += text.size() == 3 && static_cast<unsigned char>(text[0]) == 0xE2 &&
+               (static_cast<unsigned char>(text[1]) & 0xFC) == 0xA0;
+  }
+  EXPECT_GT(braille, 10);
+
+  terminal.send("-70\r");
+  ASSERT_TRUE(terminal.waitForRow(25, "    ENTER new latitude", kWait)) << terminal.describe();
+  terminal.mark();
+  terminal.send("20\r");
+  ASSERT_TRUE(terminal.waitForRow(25, "    ENTER  1 for new location", kWait))
+      << terminal.describe();
+  const std::size_t placementBytes = terminal.bytesSinceMark();
+  const TermScreen after = terminal.screen();
+
+  // The cells the symbols' 12 x 11 pixels cover, from the symbol's corner pixel.
+  auto coveredBy = [](double longitude, double latitude, int row, int column) {
+    const int x = galeplot::pixelColumn(longitude - galeplot::kCornerWestDegrees);
+    const int y = galeplot::pixelRow(latitude + galeplot::kCornerNorthDegrees);
+    return row >= y / 8 + 1 && row <= (y + 10) / 8 + 1 && column >= x / 8 + 1 &&
+           column <= (x + 11) / 8 + 1;
+  };
+  int nearOld = 0, nearNew = 0;
+  for (int row = 1; row <= 24; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (after.at(row, column) == before.at(row, column)) continue;
+      const bool old = coveredBy(-80, 25, row, column), fresh = coveredBy(-70, 20, row, column);
+      nearOld += old;
+      nearNew += fresh;
+      EXPECT_TRUE(old || fresh || row == 23) << "cell " << row << "," << column << " changed";
+    }
+  }
+  EXPECT_GT(nearOld, 0);
+  EXPECT_GT(nearNew, 0);
+  std::printf("[ figures  ] whole map screen: %zu bytes; one symbol placement: %zu bytes\n",
+              mapBytes, placementBytes);
+  EXPECT_LT(placementBytes, 400u);
+
+  terminal.send("3");
+  ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
+  terminal.send("q");
+  ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
   expectTerminalGivenBack(terminal);
 }
 

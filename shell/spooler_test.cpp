@@ -1,0 +1,452 @@
+// The print spooler against stand-ins for lp: small shell scripts in a temporary folder that
+// record their job, refuse it, hang, or stop reading. The terminal device's part (a wait ends a
+// job) is tested on a pseudo-terminal.
+#include "shell/spooler.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell/screen.h"
+#include "shell/terminal.h"
+
+namespace weather {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "spooler-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// An executable shell script standing in for lp.
+std::string writeScript(const TempDir& dir, std::string_view name, std::string_view body) {
+  const std::string path = dir / name;
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  return path;
+}
+
+// An lp that takes every job: it records the job's text in job.<pid>.txt, and its arguments,
+// session and LPDEST in job.<pid>.info (written first, so a finished .txt has its .info).
+std::string recordingLp(const TempDir& dir) {
+  return writeScript(dir, "lp", "out=\"" + dir.path().string() + "/job.$$\"\n" + R"sh(
+echo "args=$*" > "$out.info"
+echo "session=$(cut -d' ' -f6 /proc/$$/stat)" >> "$out.info"
+echo "pid=$$" >> "$out.info"
+echo "lpdest=$LPDEST" >> "$out.info"
+echo "a word on standard output"
+echo "a word on standard error" >&2
+cat > "$out.tmp" && mv "$out.tmp" "$out.txt"
+)sh");
+}
+
+// The text of every job the recording lp took, as a set: jobs may reach it in any order.
+std::multiset<std::string> recordedJobs(const TempDir& dir) {
+  std::multiset<std::string> jobs;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("job.") && name.ends_with(".txt")) jobs.insert(readFile(entry.path()));
+  }
+  return jobs;
+}
+
+// The value of "name=value" on a line of `info`.
+std::string valueOf(const std::string& info, const std::string& name) {
+  std::istringstream lines(info);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with(name + "=")) return line.substr(name.size() + 1);
+  }
+  return "(none)";
+}
+
+std::vector<std::string> recordedInfo(const TempDir& dir) {
+  std::vector<std::string> infos;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    if (entry.path().extension() == ".info") infos.push_back(readFile(entry.path()));
+  }
+  return infos;
+}
+
+SpoolerSettings settingsFor(const std::string& command, const TempDir& dir) {
+  return SpoolerSettings{
+      .command = command, .file = {}, .fallbacks = {dir / "weather-printout.txt"}};
+}
+
+TEST(PrintSpooler, AJobReachesLpAsUtf8TextWithALineFeedALine) {
+  TempDir dir;
+  ::setenv("LPDEST", "chart-room", 1);
+  PrintSpooler spooler(settingsFor(recordingLp(dir), dir));
+  spooler.line("\xC9\xCD\xBB -20\xF8");  // frame characters and the degree sign
+  spooler.line("");
+  spooler.line("  COLD  ");
+  spooler.finish(5s);
+  ::unsetenv("LPDEST");
+
+  EXPECT_EQ(recordedJobs(dir), std::multiset<std::string>{"╔═╗ -20°\n\n  COLD  \n"});
+  ASSERT_EQ(recordedInfo(dir).size(), 1u);
+  const std::string info = recordedInfo(dir).front();
+  EXPECT_EQ(valueOf(info, "args"), "-s -t weather");
+  EXPECT_EQ(valueOf(info, "lpdest"), "chart-room");
+  // lp leads a session of its own: no controlling terminal to prompt on or be stopped by.
+  EXPECT_EQ(valueOf(info, "session"), valueOf(info, "pid"));
+  EXPECT_EQ(spooler.report().delivered, 1);
+  EXPECT_EQ(spooler.notice(), "");
+  EXPECT_FALSE(fs::exists(dir / "weather-printout.txt"));
+}
+
+TEST(PrintSpooler, NothingLpSaysReachesTheSuitesOwnOutput) {
+  TempDir dir;
+  const std::string lp = recordingLp(dir);
+  const std::string captured = dir / "captured";
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int savedOut = ::dup(STDOUT_FILENO);
+  const int savedErr = ::dup(STDERR_FILENO);
+  const int capture = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ::dup2(capture, STDOUT_FILENO);
+  ::dup2(capture, STDERR_FILENO);
+  {
+    PrintSpooler spooler(settingsFor(lp, dir));
+    spooler.line("A LINE");
+    spooler.finish(5s);
+  }
+  ::dup2(savedOut, STDOUT_FILENO);
+  ::dup2(savedErr, STDERR_FILENO);
+  ::close(savedOut);
+  ::close(savedErr);
+  ::close(capture);
+  EXPECT_EQ(readFile(captured), "");
+  EXPECT_EQ(recordedJobs(dir), std::multiset<std::string>{"A LINE\n"});
+}
+
+TEST(PrintSpooler, EachEndedJobIsOneSubmissionAndAnEmptyJobIsNone) {
+  TempDir dir;
+  PrintSpooler spooler(settingsFor(recordingLp(dir), dir));
+  spooler.endJob();
+  spooler.line("ONE");
+  spooler.line("TWO");
+  spooler.endJob();
+  spooler.endJob();
+  spooler.line("THREE");
+  spooler.endJob();
+  spooler.finish(5s);
+  EXPECT_EQ(recordedJobs(dir), (std::multiset<std::string>{"ONE\nTWO\n", "THREE\n"}));
+  EXPECT_EQ(spooler.report().delivered, 2);
+}
+
+// What lp does wrong, and what the user is told: the job is always in the fallback, whole.
+TEST(PrintSpooler, AJobLpCannotTakeGoesWholeToTheFallback) {
+  struct Case {
+    std::string_view name;
+    std::string_view script;  // empty: no lp at all
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {"missing", "", "no-such-lp was not found"},
+      {"refusing", "echo 'lp: The printer or class does not exist.' >&2\nexit 1\n",
+       "lp: The printer or class does not exist."},
+      {"silent refusal", "cat >/dev/null\nexit 3\n", "lp ended with status 3"},
+      {"killed", "kill -TERM $$\n", "lp was ended by signal 15"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string command =
+        c.script.empty() ? dir / "no-such-lp" : writeScript(dir, "lp", c.script);
+    PrintSpooler spooler(settingsFor(command, dir));
+    spooler.line("FIRST");
+    spooler.endJob();
+    spooler.line("SECOND");
+    spooler.finish(5s);
+    EXPECT_EQ(readFile(dir / "weather-printout.txt"), "FIRST\nSECOND\n");
+    EXPECT_EQ(spooler.report().kept, 2);
+    EXPECT_EQ(spooler.report().delivered, 0);
+    EXPECT_EQ(spooler.notice(), "the printer could not take 2 print jobs (" +
+                                    std::string(c.reason) + "); they are in " +
+                                    (dir / "weather-printout.txt"));
+  }
+}
+
+TEST(PrintSpooler, JobsKeptInTheFallbackStayInTheOrderTheyWerePrinted) {
+  TempDir dir;
+  // The first job is refused last.
+  PrintSpooler spooler(
+      settingsFor(writeScript(dir, "lp", "grep -q FIRST && sleep 0.5\nexit 1\n"), dir));
+  spooler.line("FIRST");
+  spooler.endJob();
+  spooler.line("SECOND");
+  spooler.endJob();
+  spooler.line("THIRD");
+  spooler.finish(5s);
+  EXPECT_EQ(readFile(dir / "weather-printout.txt"), "FIRST\nSECOND\nTHIRD\n");
+}
+
+TEST(PrintSpooler, LpNotOnThePathIsAMissingLp) {
+  TempDir dir;
+  const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  ::setenv("PATH", dir.path().c_str(), 1);
+  PrintSpooler spooler(settingsFor("lp", dir));
+  spooler.line("A LINE");
+  spooler.finish(5s);
+  ::setenv("PATH", savedPath.c_str(), 1);
+  EXPECT_EQ(readFile(dir / "weather-printout.txt"), "A LINE\n");
+  EXPECT_EQ(spooler.report().reason, "lp was not found");
+}
+
+TEST(PrintSpooler, AHangingLpNeverHoldsTheProgramAndIsEndedAtTheBound) {
+  TempDir dir;
+  const std::string pidFile = dir / "lp.pid";
+  PrintSpooler spooler(
+      settingsFor(writeScript(dir, "lp", "echo $$ > " + pidFile + "\nsleep 60\n"), dir));
+  const auto start = Clock::now();
+  spooler.line("STUCK");
+  spooler.endJob();
+  spooler.poll();
+  spooler.line("STUCK AGAIN");
+  spooler.endJob();
+  spooler.poll();
+  // Generous for a loaded machine; a blocked submission would take the sleep's whole minute.
+  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_EQ(spooler.outstanding(), 2u);
+
+  spooler.finish(300ms);
+  EXPECT_LT(Clock::now() - start, 10s);
+  EXPECT_EQ(spooler.outstanding(), 0u);
+  EXPECT_EQ(readFile(dir / "weather-printout.txt"), "STUCK\nSTUCK AGAIN\n");
+  EXPECT_EQ(spooler.report().reason, "lp did not finish within 300 ms");
+  // The whole of lp's process group is gone, its sleep included (once the system reaped it).
+  const std::string pid = readFile(pidFile);
+  ASSERT_FALSE(pid.empty());
+  const auto reaped = Clock::now() + 5s;
+  while (::kill(-std::stoi(pid), 0) == 0 && Clock::now() < reaped) ::usleep(10'000);
+  EXPECT_NE(::kill(-std::stoi(pid), 0), 0);
+}
+
+TEST(PrintSpooler, AJobLargerThanAPipeReachesASlowLpWhole) {
+  TempDir dir;
+  const std::string line(79, '#');
+  std::string expected;
+  PrintSpooler spooler(
+      settingsFor(writeScript(dir, "lp", "sleep 2\ncat > " + (dir / "job") + "\n"), dir));
+  for (int i = 0; i < 30000; ++i) {  // 2.4 MB: more than even a grown pipe holds
+    spooler.line(line);
+    expected += line + "\n";
+  }
+  const auto start = Clock::now();
+  spooler.endJob();
+  spooler.poll();
+  EXPECT_LT(Clock::now() - start, 1s) << "the submission waited for lp to read";
+  spooler.finish(20s);
+  EXPECT_EQ(spooler.report().delivered, 1);
+  EXPECT_TRUE(readFile(dir / "job") == expected);
+}
+
+TEST(PrintSpooler, AnLpThatStopsReadingHasNotTakenTheJob) {
+  TempDir dir;
+  // It reads a little and ends content; the rest of the job cannot have reached the queue.
+  PrintSpooler spooler(settingsFor(writeScript(dir, "lp", "head -c 10 >/dev/null\nexit 0\n"), dir));
+  const std::string line(79, '#');
+  std::string expected;
+  for (int i = 0; i < 30000; ++i) {  // more than a grown pipe holds, so lp must read
+    spooler.line(line);
+    expected += line + "\n";
+  }
+  spooler.finish(20s);
+  EXPECT_EQ(spooler.report().kept, 1);
+  EXPECT_EQ(spooler.report().reason, "lp ended before taking the whole job");
+  EXPECT_TRUE(readFile(dir / "weather-printout.txt") == expected);
+}
+
+TEST(PrintSpooler, ThePrinterFileTakesEveryJobInsteadOfLp) {
+  TempDir dir;
+  SpoolerSettings settings = settingsFor(recordingLp(dir), dir);
+  settings.file = dir / "paper.txt";
+  PrintSpooler spooler(settings);
+  spooler.line("ONE");
+  spooler.endJob();
+  spooler.line("TWO");
+  spooler.finish(5s);
+  EXPECT_EQ(readFile(dir / "paper.txt"), "ONE\nTWO\n");
+  EXPECT_TRUE(recordedJobs(dir).empty());
+  EXPECT_EQ(spooler.report().delivered, 2);
+  EXPECT_EQ(spooler.notice(), "");
+}
+
+TEST(PrintSpooler, AFallbackThatCannotBeWrittenGivesWayToTheNext) {
+  TempDir dir;
+  // A folder that does not exist stands for one that cannot be written, even by root.
+  const std::string here = dir / "gone/weather-printout.txt";
+  const std::string home = dir / "weather-printout.txt";
+  PrintSpooler spooler(SpoolerSettings{
+      .command = dir / "no-such-lp", .file = dir / "gone/paper.txt", .fallbacks = {here, home}});
+  spooler.line("KEPT AT HOME");
+  spooler.finish(5s);
+  EXPECT_EQ(readFile(home), "KEPT AT HOME\n");
+  EXPECT_EQ(spooler.report().reason,
+            "cannot write " + (dir / "gone/paper.txt") + ": No such file or directory");
+  EXPECT_EQ(spooler.report().keptIn, std::vector<std::string>{home});
+}
+
+TEST(PrintSpooler, AJobNoFileCanHoldIsReportedLost) {
+  TempDir dir;
+  const std::string here = dir / "gone/weather-printout.txt";
+  const std::string home = dir / "also-gone/weather-printout.txt";
+  PrintSpooler spooler(
+      SpoolerSettings{.command = dir / "no-such-lp", .file = {}, .fallbacks = {here, home}});
+  spooler.line("NOWHERE");
+  spooler.finish(5s);
+  EXPECT_EQ(spooler.report().lost, 1);
+  EXPECT_EQ(spooler.notice(),
+            "the printer could not take 1 print job (no-such-lp was not found), "
+            "and it is lost: " +
+                here + " and " + home + " could not be written");
+}
+
+TEST(PrintNotice, SaysHowManyJobsMissedThePrinterAndWhereTheyAre) {
+  struct Case {
+    PrintReport report;
+    std::string_view notice;
+  };
+  const Case cases[] = {
+      {{.delivered = 3, .kept = 0, .lost = 0, .keptIn = {}, .tried = {}, .reason = {}}, ""},
+      {{.delivered = 0,
+        .kept = 1,
+        .lost = 0,
+        .keptIn = {"/w/p.txt"},
+        .tried = {},
+        .reason = "lp was not found"},
+       "the printer could not take 1 print job (lp was not found); it is in /w/p.txt"},
+      {{.delivered = 1,
+        .kept = 3,
+        .lost = 0,
+        .keptIn = {"/w/p.txt", "/h/p.txt"},
+        .tried = {},
+        .reason = "r"},
+       "the printer could not take 3 print jobs (r); they are in /w/p.txt and /h/p.txt"},
+      {{.delivered = 0,
+        .kept = 0,
+        .lost = 2,
+        .keptIn = {},
+        .tried = {"/w/p.txt", "/h/p.txt"},
+        .reason = "r"},
+       "the printer could not take 2 print jobs (r), and they are lost: /w/p.txt and /h/p.txt "
+       "could not be written"},
+      {{.delivered = 0,
+        .kept = 2,
+        .lost = 1,
+        .keptIn = {"/w/p.txt"},
+        .tried = {"/w/p.txt"},
+        .reason = "r"},
+       "the printer could not take 3 print jobs (r); 2 are in /w/p.txt, 1 lost: /w/p.txt could not "
+       "be written"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(printNotice(c.report), c.notice);
+}
+
+TEST(PrintSpooler, SettingsComeFromTheEnvironment) {
+  TempDir dir;
+  const fs::path savedHere = fs::current_path();
+  const char* savedHome = std::getenv("HOME");
+  const std::string home = savedHome != nullptr ? savedHome : "";
+  fs::current_path(dir.path());
+  ::setenv("HOME", "/home/forecaster", 1);
+  ::setenv("WEATHER_PRINTER", "paper.txt", 1);
+  const SpoolerSettings settings = spoolerSettingsFromEnvironment();
+  ::setenv("WEATHER_PRINTER", "", 1);
+  const SpoolerSettings noFile = spoolerSettingsFromEnvironment();
+  ::unsetenv("WEATHER_PRINTER");
+  if (savedHome != nullptr) ::setenv("HOME", home.c_str(), 1);
+  fs::current_path(savedHere);
+
+  EXPECT_EQ(settings.command, "lp");
+  EXPECT_EQ(settings.file, "paper.txt");
+  EXPECT_EQ(noFile.file, "");
+  EXPECT_EQ(settings.fallbacks,
+            (std::vector<std::string>{(fs::canonical(dir.path()) / "weather-printout.txt").string(),
+                                      "/home/forecaster/weather-printout.txt"}));
+}
+
+// The terminal device on a pseudo-terminal: every kind of wait ends the job printed before it.
+TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
+  TempDir dir;
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  auto drain = [master] {
+    char buffer[4096];
+    while (::read(master, buffer, sizeof buffer) > 0) {
+    }
+  };
+  {
+    PrintSpooler spooler(settingsFor(recordingLp(dir), dir));
+    {
+      TerminalDevice device(slave, slave, TerminalSettings{.pauseStepMicroseconds = 0}, spooler);
+      const Screen screen;
+      ASSERT_EQ(::write(master, "kk", 2), 2);  // typed ahead: the key waits return at once
+      device.printerLine("BEFORE THE KEY");
+      device.printerLine("");
+      device.waitKey(screen);
+      drain();
+      device.printerLine("BEFORE THE PAUSE");
+      device.pause(screen, 10);
+      drain();
+      device.printerLine("BEFORE THE HAND-OVER");
+      device.present(screen);
+      drain();
+      device.waitKey(screen);  // nothing printed: no job
+      drain();
+      device.printerLine("AT THE END");
+    }
+    drain();
+    spooler.finish(5s);
+  }
+  ::close(slave);
+  ::close(master);
+  EXPECT_EQ(recordedJobs(dir),
+            (std::multiset<std::string>{"BEFORE THE KEY\n\n", "BEFORE THE PAUSE\n",
+                                        "BEFORE THE HAND-OVER\n", "AT THE END\n"}));
+}
+
+}  // namespace
+}  // namespace weather
