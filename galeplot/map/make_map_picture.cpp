@@ -291,11 +291,25 @@ Box labelBox(int left, int top, const std::string& text) {
   return {left, top, static_cast<int>(text.size()) * kCell, kCell};
 }
 
-// Whether a label's box, and one pixel round it, is inside the map and clear of its lines.
+// The text cells the tracker writes over the map: the storm's name on text row 20 from
+// column 9, and the position readout on text row 23, columns 3 to 25. A label there would be
+// cut by them.
+constexpr Box kTextAreas[] = {{64, 152, 576, 8}, {16, 176, 184, 8}};
+
+bool overlaps(Box a, Box b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
+
+// Whether a label's box, and one pixel round it, is inside the map and clear of its lines and
+// of the tracker's text.
 bool fits(const ScreenMemory& lines, Box box) {
   if (box.left < 1 || box.top < 1 || box.left + box.width > kViewportRight ||
       box.top + box.height > kViewportBottom) {
     return false;
+  }
+  for (const Box& text : kTextAreas) {
+    if (overlaps(box, text)) return false;
   }
   for (int y = box.top - 1; y <= box.top + box.height; ++y) {
     for (int x = box.left - 1; x <= box.left + box.width; ++x) {
