@@ -53,14 +53,6 @@ std::unique_ptr<Run> run(const Program& program, const std::string& mode, const 
   return result;
 }
 
-std::vector<Screen> keyWaits(const ScriptedDevice& device) {
-  std::vector<Screen> screens;
-  for (const auto& frame : device.frames()) {
-    if (frame.wait == Wait::key) screens.push_back(frame.screen);
-  }
-  return screens;
-}
-
 std::string trimmed(std::string_view row) {
   std::string text(row);
   text.erase(text.find_last_not_of(' ') + 1);
@@ -95,7 +87,7 @@ class ChartPrograms : public ::testing::TestWithParam<const Program*> {};
 TEST_P(ChartPrograms, ScreenPathInColour) {
   const Program& program = *GetParam();
   const auto result = run(program, "C", "sn");
-  const auto waits = keyWaits(result->device);
+  const auto waits = result->device.keyWaitScreens();
   ASSERT_EQ(waits.size(), 2u);
 
   auto title = titleRows(program.profile);
@@ -141,7 +133,7 @@ TEST_P(ChartPrograms, PrinterPathPrintsThePaperCopyAndLeavesTheScreen) {
   ASSERT_EQ(expected.size(), &program == &kCold ? 67u : 61u);
   EXPECT_EQ(paper, expected);
 
-  const auto waits = keyWaits(result->device);
+  const auto waits = result->device.keyWaitScreens();
   const Screen& again = waits[1];
   auto rows = titleRows(program.profile);
   rows.back() += " P";
@@ -183,7 +175,7 @@ TEST_P(ChartPrograms, DeviceQuestionAsksAgainForAnyOtherKey) {
   device.type("s\r");
   Console console(device, "C");
   EXPECT_THROW(program.run(console), ProgramSwitch);
-  const auto waits = keyWaits(device);
+  const auto waits = device.keyWaitScreens();
   ASSERT_EQ(waits.size(), 6u);
   // Enter is echoed after the question, two empty lines follow, then one more and the question.
   const Screen& second = waits[1];
@@ -200,7 +192,7 @@ TEST_P(ChartPrograms, DeviceQuestionAsksAgainForAnyOtherKey) {
 TEST_P(ChartPrograms, AnotherPassShowsTheSameTitleAndChart) {
   const Program& program = *GetParam();
   const auto result = run(program, "C", "sysN");
-  const auto waits = keyWaits(result->device);
+  const auto waits = result->device.keyWaitScreens();
   ASSERT_EQ(waits.size(), 4u);
   EXPECT_TRUE(testing::screenMatches(waits[2], testing::textPicture(waits[0]),
                                      testing::colourPicture(waits[0])));

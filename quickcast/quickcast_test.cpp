@@ -36,15 +36,6 @@ ScriptedDevice runWith(const std::string& mode, const std::string& keys,
   return device;
 }
 
-// The frames at which the program waits for a key, in order.
-std::vector<Screen> keyWaits(const ScriptedDevice& device) {
-  std::vector<Screen> screens;
-  for (const auto& frame : device.frames()) {
-    if (frame.wait == Wait::key) screens.push_back(frame.screen);
-  }
-  return screens;
-}
-
 const std::vector<std::string> kQuestionScreen = {
     "",
     kStars,
@@ -73,7 +64,7 @@ TEST(Quickcast, ColourRunWithEveryAnswerNo) {
   const ScriptedDevice device = runWith("C",
                                         "\rNny\r\x1bx"
                                         "a\r");
-  const auto waits = keyWaits(device);
+  const auto waits = device.keyWaitScreens();
   ASSERT_EQ(waits.size(), 9u);
   EXPECT_EQ(device.pauses(), (std::vector<long>{999, 999, 999, 2000, 3000}));
   EXPECT_EQ(waits[1].width(), 40);
@@ -119,7 +110,7 @@ TEST(Quickcast, ColourRunWithEveryAnswerNo) {
 
 TEST(Quickcast, EveryAnswerYes) {
   const ScriptedDevice device = runWith("C", "\rYYYYYY\r\r");
-  const auto waits = keyWaits(device);
+  const auto waits = device.keyWaitScreens();
   const Screen& outlook = waits[7];
   EXPECT_EQ(outlook.rowText(5).substr(0, 33), "SUNNY ALL DAY, WINDS INCREASING, ");
   EXPECT_EQ(outlook.rowText(6).substr(0, 16), "CHANCE OF RAIN; ");
@@ -131,7 +122,7 @@ TEST(Quickcast, EveryAnswerYes) {
 
 TEST(Quickcast, MixedAnswersChooseEachPhraseOnItsOwn) {
   const ScriptedDevice device = runWith("C", "\rYnYnYn\r\r");
-  const auto waits = keyWaits(device);
+  const auto waits = device.keyWaitScreens();
   const Screen& outlook = waits[7];
   EXPECT_EQ(outlook.rowText(5), "SUNNY  PERIODS, WINDS  SLOWLY DECREASING");
   EXPECT_EQ(outlook.rowText(6).substr(0, 3), ",  ");
@@ -153,7 +144,7 @@ TEST(Quickcast, MonochromeChangesNoColour) {
         }
       }
     }
-    const auto waits = keyWaits(device);
+    const auto waits = device.keyWaitScreens();
     EXPECT_TRUE(screenMatches(waits[waits.size() - 3], kQuestionScreen));
   }
 }

@@ -16,6 +16,14 @@ std::vector<long> ScriptedDevice::pauses() const {
   return steps;
 }
 
+std::vector<Screen> ScriptedDevice::keyWaitScreens() const {
+  std::vector<Screen> screens;
+  for (const Frame& frame : frames_) {
+    if (frame.wait == Wait::key) screens.push_back(frame.screen);
+  }
+  return screens;
+}
+
 Key ScriptedDevice::pollKey() {
   if (keys_.empty()) return {};
   Key key = std::move(keys_.front());

@@ -35,6 +35,8 @@ class ScriptedDevice : public Device {
   const Frame& lastFrame() const { return frames_.back(); }
   const std::vector<std::string>& printed() const { return printed_; }
   std::vector<long> pauses() const;
+  // The screens shown at the waits for a key, in order (copies: they outlive the device).
+  std::vector<Screen> keyWaitScreens() const;
   int beeps() const { return beeps_; }
 
   Key pollKey() override;
