@@ -1,0 +1,132 @@
+// Any byte stream into the key decoder, cut into reads at any points with any time between
+// them, and with or without sequences from a terminfo entry. Every key has one of the two
+// shapes, the decoder never asks to be woken in the past, a timed-out wait always settles the
+// held bytes, and the keys are the same when the reads are cut byte by byte.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "fuzz/fuzz_check.h"
+#include "shell/keys.h"
+
+namespace {
+
+using weather::Key;
+using weather::KeyDecoder;
+using weather::specialKey;
+using weather::fuzz::require;
+namespace scan = weather::scan;
+
+using Extra = std::vector<std::pair<std::string, Key>>;
+
+// What a terminfo entry lists for a vt100-like terminal in keypad mode: sequences that the
+// built-in rules end early ("\x1b[[A" after "\x1b[["), and ones that clash with them.
+Extra listedSequences() {
+  return {{"\x1bOA", specialKey(scan::up)},
+          {"\x1bOB", specialKey(scan::down)},
+          {"\x1bOP", specialKey(scan::f1)},
+          {"\x1b[11~", specialKey(scan::f1)},
+          {"\x1b[[A", specialKey(scan::f1)},
+          {"\x1b[1;2A", specialKey(scan::up)},
+          {"\x1b[2~", specialKey(scan::insert)},
+          {"\x1b[3~", specialKey(scan::del)},
+          {"\x1b[Z", specialKey(15)},
+          {"\x1bOw", Key(1, '7')},
+          {"\x1b[23~", specialKey(scan::f11)},
+          {"\x1b[23$", specialKey(scan::f11)},
+          {"\x1b[H", specialKey(scan::home)},
+          {"\x1b[4h", specialKey(scan::insert)},
+          {"\x1b[M", specialKey(scan::del)},
+          {"\x1b", Key(1, 27)},
+          {"\x1b[A\x1b[B", specialKey(scan::end)},
+          {"\x7f", Key(1, 8)}};
+}
+
+// Sequences the fuzzer makes up, kept or thrown away by the decoder as it sees fit.
+Extra madeUpSequences(FuzzedDataProvider& input) {
+  Extra extra;
+  const int count = input.ConsumeIntegralInRange<int>(0, 3);
+  for (int i = 0; i < count; ++i) {
+    std::string sequence = input.ConsumeRandomLengthString(40);
+    if (input.ConsumeBool()) sequence.insert(sequence.begin(), '\x1b');
+    Key key;
+    switch (input.ConsumeIntegralInRange<int>(0, 2)) {
+      case 0:
+        key = specialKey(input.ConsumeIntegral<std::uint8_t>());
+        break;
+      case 1:
+        key = Key(1, static_cast<char>(input.ConsumeIntegralInRange<int>(1, 255)));
+        break;
+      default:
+        break;  // an entry naming no key
+    }
+    extra.emplace_back(std::move(sequence), std::move(key));
+  }
+  return extra;
+}
+
+void checkKeys(const std::vector<Key>& keys, std::size_t from) {
+  for (std::size_t i = from; i < keys.size(); ++i) {
+    const Key& key = keys[i];
+    require((key.size() == 1 && key[0] != '\0') || (key.size() == 2 && key[0] == '\0'),
+            "a key is one character other than 0, or 0 and a scan code");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  Extra extra;
+  if (input.ConsumeBool()) extra = listedSequences();
+  for (auto& entry : madeUpSequences(input)) extra.push_back(std::move(entry));
+
+  // `whole` takes each read as it comes; `bytewise` takes the same bytes one at a time, each
+  // at the time its read came.
+  KeyDecoder whole(extra);
+  KeyDecoder bytewise(extra);
+  std::vector<Key> wholeKeys, bytewiseKeys;
+  std::int64_t now = input.ConsumeIntegralInRange<std::int64_t>(0, 1'000'000);
+  std::size_t bytesFed = 0;
+
+  while (input.remaining_bytes() > 0) {
+    const std::size_t seen = wholeKeys.size();
+    // Time between reads: mostly around the Escape timeout, now and then a long idle.
+    now += input.ConsumeBool() ? input.ConsumeIntegralInRange<int>(0, 2 * weather::kEscapeTimeoutMs)
+                               : input.ConsumeIntegral<std::uint16_t>();
+    if (input.ConsumeIntegralInRange<int>(0, 3) == 0) {
+      // A wait that ends with no bytes: anything held that is due comes out.
+      whole.tick(now, wholeKeys);
+      bytewise.tick(now, bytewiseKeys);
+      require(whole.msUntilDeadline(now) != 0, "a tick leaves nothing due");
+    } else {
+      const std::string bytes = input.ConsumeRandomLengthString(64);
+      whole.feed(bytes, now, wholeKeys);
+      if (bytes.empty()) bytewise.feed(bytes, now, bytewiseKeys);
+      for (const char byte : bytes) bytewise.feed(std::string(1, byte), now, bytewiseKeys);
+      bytesFed += bytes.size();
+      // Held bytes wait for the timeout from the last byte that came.
+      const int wait = whole.msUntilDeadline(now);
+      require(bytes.empty() || wait == -1 || wait == weather::kEscapeTimeoutMs,
+              "after a read, held bytes wait the whole timeout");
+    }
+    const int wait = whole.msUntilDeadline(now);
+    require(wait == -1 || (wait >= 0 && wait <= weather::kEscapeTimeoutMs),
+            "the wait is -1 or from now to the timeout");
+    require(bytewise.msUntilDeadline(now) == wait, "cutting the reads does not change the wait");
+    checkKeys(wholeKeys, seen);
+    require(wholeKeys == bytewiseKeys, "cutting the reads does not change the keys");
+    require(wholeKeys.size() <= bytesFed, "no more keys than bytes");
+  }
+  // Long after the last byte everything held has come out.
+  now += 1'000'000;
+  whole.tick(now, wholeKeys);
+  require(whole.msUntilDeadline(now) == -1, "nothing is held long after the last byte");
+  checkKeys(wholeKeys, 0);
+  require(wholeKeys.size() <= bytesFed, "no more keys than bytes");
+  return 0;
+}
