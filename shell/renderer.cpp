@@ -88,7 +88,16 @@ void Renderer::render(const Screen& screen, std::string& out) {
     for (int column = 1; column <= shownWidth_; ++column) {
       const View view = viewOf(screen, row, column);
       const Shown& was = shown(row, column);
-      if (!was.known || !looksAlike(was.view, view)) sendCell(row, column, view, body);
+      if (!was.known || !looksAlike(was.view, view)) {
+        if (caps_.bce && view.ch == U' ') {
+          const int last = eraseRun(screen, row, column, view, body);
+          if (last > 0) {
+            column = last;
+            continue;
+          }
+        }
+        sendCell(row, column, view, body);
+      }
     }
   }
   placeCursor(screen, body);
@@ -98,13 +107,72 @@ void Renderer::render(const Screen& screen, std::string& out) {
   out += "\x1b[?2026l";
 }
 
+// Spaces on one background from `column` on: erased in one go when that is shorter than
+// writing them. Returns the last column erased, 0 when nothing was.
+int Renderer::eraseRun(const Screen& screen, int row, int column, View view, std::string& out) {
+  int last = column;
+  while (last < shownWidth_) {
+    const View next = viewOf(screen, row, last + 1);
+    if (next.ch != U' ' || next.bg != view.bg) break;
+    ++last;
+  }
+  const int count = last - column + 1;
+  const bool toEnd = last == shownWidth_;
+  const bool wholeRest = toEnd && shownWidth_ >= caps_.columns;
+  if (count < (toEnd ? 5 : 10)) return 0;
+  moveTo(row, column, out);
+  // An erase shows only the background: the foreground stays as it is.
+  if (pen_.fg >= 0 && pen_.bold >= 0) {
+    const int bg = penFor(view).bg;
+    if (bg != pen_.bg) {
+      out += "\x1b[";
+      appendNumber(out, bg);
+      out += 'm';
+      pen_.bg = bg;
+    }
+  } else {
+    setPen(view, out);
+  }
+  if (wholeRest) {
+    out += "\x1b[K";
+  } else {
+    out += "\x1b[";
+    appendNumber(out, count);
+    out += 'X';
+  }
+  for (int c = column; c <= last; ++c) shown(row, c) = Shown{view, true};
+  return last;
+}
+
 void Renderer::paintAll(const Screen& screen, std::string& out) {
-  out += "\x1b[0m\x1b[H\x1b[2J";
+  out += "\x1b[0m";
   pen_ = Pen{};
+  for (Shown& cell : shown_) cell.known = false;
+  if (caps_.bce && screen.width() >= caps_.columns) {
+    // The screen is erased in the background most blanks have.
+    std::array<int, 16> blanks{};
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      for (int column = 1; column <= screen.width(); ++column) {
+        const View view = viewOf(screen, row, column);
+        if (view.ch == U' ') ++blanks[view.bg & 15];
+      }
+    }
+    const View blank{
+        U' ', 7,
+        static_cast<std::uint8_t>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin())};
+    setPen(blank, out);
+    // Only the cells that show a space on that background are done; the rest are sent.
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      for (int column = 1; column <= screen.width(); ++column) {
+        const View view = viewOf(screen, row, column);
+        if (view.ch == U' ' && view.bg == blank.bg) shown(row, column) = Shown{blank, true};
+      }
+    }
+  }
+  out += "\x1b[H\x1b[2J";
   cursorShown_ = -1;
   cursorRow_ = 1;
   cursorColumn_ = 1;
-  for (Shown& cell : shown_) cell.known = false;
   shownWidth_ = screen.width();
   shownScrolls_ = screen.scrollCount();
   shownResets_ = screen.resetCount();
@@ -134,6 +202,11 @@ bool Renderer::scrollPays(const Screen& screen, std::uint64_t scrolls) const {
 // in are painted afresh, since terminals differ in the colour they give them.
 void Renderer::sendScroll(std::uint64_t scrolls, std::string& out) {
   const int n = static_cast<int>(scrolls);
+  // Right of a narrower screen the terminal keeps its own colours.
+  if (shownWidth_ < caps_.columns) {
+    out += "\x1b[0m";
+    pen_ = Pen{};
+  }
   out += "\x1b[1;24r\x1b[24;1H";
   out.append(static_cast<std::size_t>(n), '\n');
   out += "\x1b[r";
@@ -166,7 +239,9 @@ void Renderer::moveTo(int row, int column, std::string& out) {
     bool samePen = true;
     for (int c = cursorColumn_; c < column; ++c) {
       const Shown& gap = shown(row, c);
-      samePen = samePen && gap.known && penFor(gap.view) == pen_;
+      samePen =
+          samePen && gap.known &&
+          (penFor(gap.view) == pen_ || (isBlank(gap.view.ch) && penFor(gap.view).bg == pen_.bg));
     }
     if (samePen) {
       for (int c = cursorColumn_; c < column; ++c) appendUtf8(out, shown(row, c).view.ch);

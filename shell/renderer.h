@@ -19,6 +19,9 @@ struct TerminalCaps {
   int colours = 256;
   // Columns of the terminal: a cell written in the last one leaves the cursor in limbo.
   int columns = 80;
+  // Erases (ED, EL, ECH) fill with the current background (terminfo "bce", with "ech"): runs of
+  // blanks are then erased rather than written.
+  bool bce = true;
 };
 
 class Renderer {
@@ -68,6 +71,7 @@ class Renderer {
   bool scrollPays(const Screen& screen, std::uint64_t scrolls) const;
   void sendScroll(std::uint64_t scrolls, std::string& out);
   void sendCell(int row, int column, View view, std::string& out);
+  int eraseRun(const Screen& screen, int row, int column, View view, std::string& out);
   void moveTo(int row, int column, std::string& out);
   void setPen(View view, std::string& out);
   void placeCursor(const Screen& screen, std::string& out);

@@ -182,6 +182,9 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
   const bool haveTerminfo = ::setupterm(nullptr, out_, &error) == OK;
   if (haveTerminfo) {
     colours_ = std::max(::tigetnum(const_cast<char*>("colors")), 8);
+    const char* erase = ::tigetstr(const_cast<char*>("ech"));
+    erasesInBackground_ = ::tigetflag(const_cast<char*>("bce")) > 0 && erase != nullptr &&
+                          erase != reinterpret_cast<char*>(-1);
     decoder_ = KeyDecoder(terminfoKeySequences());
   }
 
@@ -333,7 +336,8 @@ void TerminalDevice::readSize() {
     rows_ = size.ws_row;
     columns_ = size.ws_col;
   }
-  renderer_.setCaps(TerminalCaps{.colours = colours_, .columns = columns_ > 0 ? columns_ : 80});
+  renderer_.setCaps(TerminalCaps{
+      .colours = colours_, .columns = columns_ > 0 ? columns_ : 80, .bce = erasesInBackground_});
 }
 
 // A terminal that does not tell its size is taken to be large enough.

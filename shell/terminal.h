@@ -66,6 +66,9 @@ class TerminalDevice : public Device {
   PrintSpooler& printer_;
   int rows_ = 0, columns_ = 0;
   int colours_ = 8;
+  // Whether erasing fills with the current background and the terminal can erase characters
+  // (terminfo "bce" and "ech"); without both, blanks are written as spaces.
+  bool erasesInBackground_ = false;
   bool noticeShown_ = false;
   std::string frame_;
 };
