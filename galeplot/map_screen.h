@@ -15,9 +15,6 @@ namespace weather::galeplot {
 // The store of positions: entries 1 to 200 (entry 0 is never written).
 inline constexpr int kMaxPositions = 200;
 
-inline constexpr float kCornerWest = kCornerWestDegrees;
-inline constexpr float kCornerNorth = kCornerNorthDegrees;
-
 struct MapState {
   std::array<float, kMaxPositions + 1> trackLongitude{};
   std::array<float, kMaxPositions + 1> trackLatitude{};

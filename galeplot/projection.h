@@ -17,8 +17,8 @@ inline constexpr int kViewportBottom = 191;
 
 // A storm symbol's top-left corner lies this far west and north of its position, which puts
 // the symbol's eye on the position.
-inline constexpr float kCornerWestDegrees = 0.630011f;
-inline constexpr float kCornerNorthDegrees = 0.840045f;
+inline constexpr float kCornerWest = 0.630011f;
+inline constexpr float kCornerNorth = 0.840045f;
 
 // The exact (fractional) pixel column and row of a world point.
 inline double exactColumn(double longitude) {

@@ -530,8 +530,8 @@ TEST(E2eGaleplot, APositionChangesOnlyTheCellsAroundItsSymbols) {
 
   // The cells the symbols' 12 x 11 pixels cover, from the symbol's corner pixel.
   auto coveredBy = [](double longitude, double latitude, int row, int column) {
-    const int x = galeplot::pixelColumn(longitude - galeplot::kCornerWestDegrees);
-    const int y = galeplot::pixelRow(latitude + galeplot::kCornerNorthDegrees);
+    const int x = galeplot::pixelColumn(longitude - galeplot::kCornerWest);
+    const int y = galeplot::pixelRow(latitude + galeplot::kCornerNorth);
     return row >= y / 8 + 1 && row <= (y + 10) / 8 + 1 && column >= x / 8 + 1 &&
            column <= (x + 11) / 8 + 1;
   };
