@@ -1,7 +1,13 @@
 // The suite's one executable: the program is picked by the name it was started under
 // ("weather" starts the menu), and the launcher runs it and every program it hands over to.
+// Every ending the suite can catch (leaving from the menu, an ending signal, the terminal going
+// away) takes the same way out: the terminal is given back, print jobs are settled, and what the
+// user must know about them is said on standard error.
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,10 +16,23 @@
 #include "menu/programs.h"
 #include "shell/console.h"
 #include "shell/display_mode.h"
+#include "shell/endings.h"
+#include "shell/print_notice.h"
 #include "shell/spooler.h"
 #include "shell/terminal.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Exit statuses besides 0: the terminal went away; no terminal to run on; a print job could be
+// kept nowhere.
+constexpr int kTerminalGone = 1;
+constexpr int kNoTerminal = 2;
+constexpr int kJobLost = 3;
+
+// How long the suite waits for a busy lp before it says that it is waiting.
+constexpr auto kQuietPrinterWait = 500ms;
 
 std::string_view programName(const char* argv0) {
   std::string_view name = argv0 != nullptr ? argv0 : "weather";
@@ -23,19 +42,57 @@ std::string_view programName(const char* argv0) {
   return name;
 }
 
+// One line on standard error, as plain text.
+void say(std::string_view name, std::string_view text) {
+  const std::string line = weather::plainLine(std::string(name) + ": " + std::string(text));
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+std::string secondsText(std::chrono::milliseconds span) {
+  return std::to_string((span.count() + 999) / 1000) + " s";
+}
+
+// Settles the print jobs once the terminal is given back: lp gets up to `bound`, and an ending
+// signal that comes meanwhile (Ctrl-C again) cuts the wait short. Jobs lp has not taken then go
+// to the fallback file, and no lp is left running.
+void settlePrinting(std::string_view name, weather::PrintSpooler& printer,
+                    std::chrono::milliseconds bound, bool terminalThere) {
+  printer.endJob();
+  const int signalsSoFar = weather::EndingSignals::count();
+  auto cutShort = [signalsSoFar] { return weather::EndingSignals::count() > signalsSoFar; };
+  const auto quiet = std::min(bound, std::chrono::milliseconds(kQuietPrinterWait));
+  bool settled = printer.settleWithin(quiet, cutShort);
+  if (!settled && !cutShort()) {
+    if (terminalThere) {
+      say(name, "waiting up to " + secondsText(bound) + " for the printer to take " +
+                    std::to_string(printer.outstanding()) + " print job" +
+                    (printer.outstanding() == 1 ? "" : "s") + " (Ctrl-C stops waiting)");
+    }
+    settled = printer.settleWithin(bound - quiet, cutShort);
+  }
+  if (!settled) {
+    printer.stopOutstanding(cutShort() ? "the wait for lp was cut short"
+                                       : "lp did not finish within " + secondsText(bound));
+  }
+}
+
 }  // namespace
 
 int main(int /*argc*/, char** argv) {
   const std::string_view name = programName(argv[0]);
   if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
-    std::fprintf(stderr, "%.*s needs a terminal: run it with standard input and output on one.\n",
-                 static_cast<int>(name.size()), name.data());
-    return 2;
+    say(name, "needs a terminal: run it with standard input and output on one.");
+    return kNoTerminal;
   }
+  const weather::EndingSignals endings;
   const char* handedMode = std::getenv("WEATHER_DISPLAY_MODE");
+  const weather::SpoolerSettings printerSettings = weather::spoolerSettingsFromEnvironment();
+  // Jobs an earlier session could not settle (it was killed outright) go to the fallback file now.
+  const weather::Recovery recovery =
+      weather::recoverJournal(printerSettings.journal, printerSettings.fallbacks);
   // The printer outlives the device: its word on jobs that missed the printer lands on the
   // normal screen, after the terminal is given back.
-  weather::PrintSpooler printer(weather::spoolerSettingsFromEnvironment());
+  weather::PrintSpooler printer(printerSettings);
   int status = 0;
   try {
     weather::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO, weather::settingsFromEnvironment(),
@@ -44,14 +101,25 @@ int main(int /*argc*/, char** argv) {
     const bool isProgram = weather::menu::findProgram(name) != nullptr;
     weather::menu::runSuite(console, isProgram ? name : weather::kMenuName);
   } catch (const weather::TerminalGone&) {
-    status = 1;
+    status = kTerminalGone;
+  } catch (const weather::SuiteEnding&) {
+    // The ending signal is answered below, once everything is settled.
   } catch (const weather::TerminalError& error) {
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(name.size()), name.data(), error.what());
-    return 2;
+    say(name, error.what());
+    status = kNoTerminal;
   }
-  printer.finish(weather::kPrinterExitWait);
-  if (const std::string notice = printer.notice(); !notice.empty()) {
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(name.size()), name.data(), notice.c_str());
+  // A hang-up is the terminal going away too, whether it came as a signal or as the end of input.
+  const bool terminalThere =
+      status != kTerminalGone && weather::EndingSignals::received() != SIGHUP;
+  settlePrinting(name, printer,
+                 terminalThere ? weather::kPrinterExitWait : weather::kPrinterExitWaitTerminalGone,
+                 terminalThere);
+  if (const std::string notice = weather::recoveryNotice(recovery); !notice.empty()) {
+    say(name, notice);
   }
+  if (const std::string notice = printer.notice(); !notice.empty()) say(name, notice);
+  const bool jobLost = printer.report().lost > 0;
+  weather::EndingSignals::endByReceivedSignal();
+  if (jobLost) return kJobLost;
   return status;
 }

@@ -1,49 +1,46 @@
-// The print spooler behind the printer lines. What a program prints between two waits for input
-// is one job; at the next wait it is handed to the system's `lp` (started without a shell, in a
-// session of its own, so the user's LPDEST or PRINTER picks the queue and nothing of lp reaches
-// the terminal). A job that lp cannot take is appended to a file, and the suite says where when
-// it ends: a printed line is never lost, and a printer fault never stops or hangs the dialogue.
+// The printer behind the printer lines. What a program prints between two waits for input is one
+// job; at the next wait it is written to the journal and handed to the system's `lp` (started
+// without a shell, in a session of its own, so the user's LPDEST or PRINTER picks the queue and
+// nothing of lp reaches the terminal). A job lp cannot take is appended to a fallback file, and
+// the suite says where when it ends: a printed line is never lost, and a printer fault never
+// stops or hangs the dialogue.
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "shell/lp_process.h"
+#include "shell/print_journal.h"
+#include "shell/print_notice.h"
+
 namespace weather {
 
 struct SpoolerSettings {
-  // The command a job is handed to, looked up on PATH; its standard input is the job's text.
+  // The command a job is handed to, looked up in the absolute folders of PATH; its standard
+  // input is the job's text.
   std::string command = "lp";
   // When not empty, every job is appended to this file instead of going to the spooler.
   std::string file;
   // Where a job goes when neither the spooler nor `file` takes it, tried in order.
   std::vector<std::string> fallbacks;
+  // Where jobs wait until lp has taken them; none: they are kept in memory only.
+  std::optional<std::string> journal;
 };
 
 // `lp`, or WEATHER_PRINTER as the file; the fallbacks are weather-printout.txt in the current
-// directory, then in $HOME.
+// directory, then in $HOME; the journal under $XDG_STATE_HOME or $HOME.
 SpoolerSettings spoolerSettingsFromEnvironment();
 
-// How long the suite waits, at its end, for lp processes still busy with a job.
+// How long the suite waits, at its end, for lp processes still busy with a job; shorter when the
+// terminal has gone away, since the session around it is ending too.
 inline constexpr std::chrono::milliseconds kPrinterExitWait{5000};
-
-// What became of the jobs so far.
-struct PrintReport {
-  int delivered = 0;                // taken by the spooler, or appended to the settings' file
-  int kept = 0;                     // appended to a fallback file instead
-  int lost = 0;                     // no file could be written either
-  std::vector<std::string> keptIn;  // the fallback files used, in order of first use
-  std::vector<std::string> tried;   // the fallback files, for the notice when one is lost
-  std::string reason;               // why the first job missed the printer
-};
-
-// The line for the user when some job missed the printer, else empty.
-std::string printNotice(const PrintReport& report);
+inline constexpr std::chrono::milliseconds kPrinterExitWaitTerminalGone{1000};
 
 class PrintSpooler {
  public:
@@ -55,14 +52,20 @@ class PrintSpooler {
 
   // One printer line, as code-page-437 bytes, added to the current job.
   void line(std::string_view cp437Line);
-  // Ends the current job and submits it; an empty job is no job. Never blocks for long: lp gets
-  // the text through a pipe that is made large enough to take it at once.
+  // Ends the current job and submits it; an empty job is no job. Never blocks for long: the job
+  // is written to the journal, and lp gets the text through a pipe made large enough to take it
+  // at once.
   void endJob();
   // Takes the news of submitted jobs: what is left of their text is written, ended lp processes
   // are reaped, and a job that lp refused goes to the fallback. Never blocks.
   void poll();
-  // Ends the current job and waits up to `bound` for every submission; lp processes still busy
-  // then are ended and their jobs kept in the fallback.
+  // Waits until every submitted job is settled, `bound` has passed, or `stopWaiting` says so
+  // (it is asked every few milliseconds). Gives whether every job is settled.
+  bool settleWithin(std::chrono::milliseconds bound,
+                    const std::function<bool()>& stopWaiting = nullptr);
+  // Ends the lp processes still busy; their jobs go to the fallback, with `why` as the reason.
+  void stopOutstanding(const std::string& why);
+  // Ends the current job, waits up to `bound` for every submission, and stops the rest.
   void finish(std::chrono::milliseconds bound);
 
   // Jobs handed to lp and not yet settled.
@@ -73,37 +76,29 @@ class PrintSpooler {
  private:
   // One job handed to lp and not yet settled.
   struct Submission {
-    pid_t pid = -1;   // -1: lp never started
-    int input = -1;   // the write end of lp's standard input; -1 once all is written
-    int errors = -1;  // the read end of lp's standard error; -1 once it ended
     std::string text;
     std::size_t written = 0;
-    std::string errorText;  // the last of what lp said, for the reason
-    bool broken = false;    // lp stopped reading before the job was whole
-    bool ended = false;     // lp has ended, or never started
-    int status = -1;        // lp's wait status; -1 when it is not known
-    std::string failure;    // why the job missed lp, when lp's status cannot tell
+    std::optional<std::string> entry;  // its entry in the journal
+    LpProcess lp;
+    std::string failure;  // why the job missed lp, when lp's status cannot tell
+    bool ended = false;   // lp has ended, or never started
   };
 
   void submit(std::string text);
-  void feed(Submission& submission);
-  void drainErrors(Submission& submission);
   // Settles the ended submissions at the front, in the order their jobs were printed, so a
   // fallback file holds the jobs in that order too.
   void settleInOrder();
-  void settle(const Submission& submission);
-  void missed(const std::string& text, const std::string& reason);
+  void settle(Submission& submission);
+  std::string whyMissed(const Submission& submission) const;
+  void missed(const std::string& text, const std::string& reason, std::optional<std::string> entry);
   void waitForNews(std::chrono::milliseconds timeout);
-  void stop(Submission& submission);
   std::string commandName() const;
 
   SpoolerSettings settings_;
+  PrintJournal journal_;
   std::string job_;
   std::deque<Submission> submissions_;
   PrintReport report_;
 };
-
-// Appends `text` to the file at `path`; on failure gives the reason, else an empty text.
-std::string appendToFile(const std::string& path, std::string_view text);
 
 }  // namespace weather

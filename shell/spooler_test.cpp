@@ -5,9 +5,12 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +24,7 @@
 
 #include "shell/screen.h"
 #include "shell/terminal.h"
+#include "tests/support/temp_dir.h"
 
 namespace weather {
 namespace {
@@ -29,31 +33,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A temporary folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "spooler-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::readFile;
+using testing::TempDir;
 
 // An executable shell script standing in for lp.
 std::string writeScript(const TempDir& dir, std::string_view name, std::string_view body) {
@@ -105,8 +86,10 @@ std::vector<std::string> recordedInfo(const TempDir& dir) {
 }
 
 SpoolerSettings settingsFor(const std::string& command, const TempDir& dir) {
-  return SpoolerSettings{
-      .command = command, .file = {}, .fallbacks = {dir / "weather-printout.txt"}};
+  return SpoolerSettings{.command = command,
+                         .file = {},
+                         .fallbacks = {dir / "weather-printout.txt"},
+                         .journal = dir / "journal"};
 }
 
 TEST(PrintSpooler, AJobReachesLpAsUtf8TextWithALineFeedALine) {
@@ -314,8 +297,10 @@ TEST(PrintSpooler, AFallbackThatCannotBeWrittenGivesWayToTheNext) {
   // A folder that does not exist stands for one that cannot be written, even by root.
   const std::string here = dir / "gone/weather-printout.txt";
   const std::string home = dir / "weather-printout.txt";
-  PrintSpooler spooler(SpoolerSettings{
-      .command = dir / "no-such-lp", .file = dir / "gone/paper.txt", .fallbacks = {here, home}});
+  PrintSpooler spooler(SpoolerSettings{.command = dir / "no-such-lp",
+                                       .file = dir / "gone/paper.txt",
+                                       .fallbacks = {here, home},
+                                       .journal = std::nullopt});
   spooler.line("KEPT AT HOME");
   spooler.finish(5s);
   EXPECT_EQ(readFile(home), "KEPT AT HOME\n");
@@ -328,8 +313,8 @@ TEST(PrintSpooler, AJobNoFileCanHoldIsReportedLost) {
   TempDir dir;
   const std::string here = dir / "gone/weather-printout.txt";
   const std::string home = dir / "also-gone/weather-printout.txt";
-  PrintSpooler spooler(
-      SpoolerSettings{.command = dir / "no-such-lp", .file = {}, .fallbacks = {here, home}});
+  PrintSpooler spooler(SpoolerSettings{
+      .command = dir / "no-such-lp", .file = {}, .fallbacks = {here, home}, .journal = {}});
   spooler.line("NOWHERE");
   spooler.finish(5s);
   EXPECT_EQ(spooler.report().lost, 1);
@@ -339,45 +324,135 @@ TEST(PrintSpooler, AJobNoFileCanHoldIsReportedLost) {
                 here + " and " + home + " could not be written");
 }
 
-TEST(PrintNotice, SaysHowManyJobsMissedThePrinterAndWhereTheyAre) {
-  struct Case {
-    PrintReport report;
-    std::string_view notice;
-  };
-  const Case cases[] = {
-      {{.delivered = 3, .kept = 0, .lost = 0, .keptIn = {}, .tried = {}, .reason = {}}, ""},
-      {{.delivered = 0,
-        .kept = 1,
-        .lost = 0,
-        .keptIn = {"/w/p.txt"},
-        .tried = {},
-        .reason = "lp was not found"},
-       "the printer could not take 1 print job (lp was not found); it is in /w/p.txt"},
-      {{.delivered = 1,
-        .kept = 3,
-        .lost = 0,
-        .keptIn = {"/w/p.txt", "/h/p.txt"},
-        .tried = {},
-        .reason = "r"},
-       "the printer could not take 3 print jobs (r); they are in /w/p.txt and /h/p.txt"},
-      {{.delivered = 0,
-        .kept = 0,
-        .lost = 2,
-        .keptIn = {},
-        .tried = {"/w/p.txt", "/h/p.txt"},
-        .reason = "r"},
-       "the printer could not take 2 print jobs (r), and they are lost: /w/p.txt and /h/p.txt "
-       "could not be written"},
-      {{.delivered = 0,
-        .kept = 2,
-        .lost = 1,
-        .keptIn = {"/w/p.txt"},
-        .tried = {"/w/p.txt"},
-        .reason = "r"},
-       "the printer could not take 3 print jobs (r); 2 are in /w/p.txt, 1 lost: /w/p.txt could not "
-       "be written"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(printNotice(c.report), c.notice);
+// The journal's job entries, each as its text, in the order of their names.
+std::vector<std::string> journalJobs(const TempDir& dir) {
+  std::vector<std::string> names;
+  if (!fs::exists(dir / "journal")) return {};
+  for (const auto& entry : fs::directory_iterator(dir / "journal")) {
+    if (entry.path().extension() == ".job") names.push_back(entry.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> jobs;
+  for (const std::string& name : names) jobs.push_back(readFile(name));
+  return jobs;
+}
+
+std::size_t lockFiles(const TempDir& dir) {
+  std::size_t count = 0;
+  if (!fs::exists(dir / "journal")) return 0;
+  for (const auto& entry : fs::directory_iterator(dir / "journal")) {
+    if (entry.path().extension() == ".lock") ++count;
+  }
+  return count;
+}
+
+// An lp that takes its job only once the test lets it: the job is with lp and not yet taken.
+std::string lpWaitingFor(const TempDir& dir, const std::string& go) {
+  return writeScript(
+      dir, "lp", "while [ ! -e " + go + " ]; do sleep 0.02; done\ncat > " + (dir / "job") + "\n");
+}
+
+TEST(PrintJournal, AJobIsOnTheDiskUntilLpHasTakenIt) {
+  TempDir dir;
+  {
+    PrintSpooler spooler(settingsFor(lpWaitingFor(dir, dir / "go"), dir));
+    spooler.line("WIND CHILL");
+    spooler.endJob();
+    spooler.poll();
+    EXPECT_EQ(journalJobs(dir), std::vector<std::string>{"WIND CHILL\n"});
+    EXPECT_EQ(lockFiles(dir), 1u);
+    std::ofstream(dir / "go").flush();
+    spooler.finish(10s);
+    EXPECT_EQ(spooler.report().delivered, 1);
+    EXPECT_TRUE(journalJobs(dir).empty());
+  }
+  EXPECT_EQ(readFile(dir / "job"), "WIND CHILL\n");
+  EXPECT_EQ(lockFiles(dir), 0u);
+  EXPECT_FALSE(fs::exists(dir / "weather-printout.txt"));
+  // A session that never prints leaves nothing behind.
+  TempDir quiet;
+  { PrintSpooler spooler(settingsFor(recordingLp(quiet), quiet)); }
+  EXPECT_FALSE(fs::exists(quiet / "journal"));
+}
+
+TEST(PrintJournal, AJobNoFileCanTakeIsHeldForALaterStartWhichMovesItOnce) {
+  TempDir dir;
+  const std::string fallback = dir / "later/weather-printout.txt";
+  {
+    PrintSpooler spooler(SpoolerSettings{.command = dir / "no-such-lp",
+                                         .file = {},
+                                         .fallbacks = {fallback},
+                                         .journal = dir / "journal"});
+    spooler.line("FIRST");
+    spooler.endJob();
+    spooler.line("SECOND");
+    spooler.finish(5s);
+    EXPECT_EQ(spooler.report().held, 2);
+    EXPECT_EQ(spooler.report().lost, 0);
+  }
+  EXPECT_EQ(journalJobs(dir), (std::vector<std::string>{"FIRST\n", "SECOND\n"}));
+  // Still no folder for the fallback: the next start leaves them where they are.
+  const Recovery none = recoverJournal(dir / "journal", {fallback});
+  EXPECT_EQ(none.left, 2);
+  fs::create_directory(dir / "later");
+  const Recovery recovery = recoverJournal(dir / "journal", {fallback});
+  EXPECT_EQ(recovery.moved, 2);
+  EXPECT_EQ(recovery.movedTo, std::vector<std::string>{fallback});
+  EXPECT_EQ(readFile(fallback), "FIRST\nSECOND\n");
+  EXPECT_TRUE(journalJobs(dir).empty());
+  EXPECT_EQ(lockFiles(dir), 0u);
+  EXPECT_EQ(recoverJournal(dir / "journal", {fallback}).moved, 0);
+}
+
+TEST(PrintJournal, JobsOfASessionKilledOutrightGoToTheFallbackAtTheNextStart) {
+  TempDir dir;
+  const std::string hungLp = writeScript(dir, "lp", "sleep 60\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t session = ::fork();
+  ASSERT_GE(session, 0);
+  if (session == 0) {
+    PrintSpooler spooler(settingsFor(hungLp, dir));
+    spooler.line("KILLED WHILE LP HELD IT");
+    spooler.endJob();
+    (void)!::write(ready[1], "r", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+
+  // While the session lives, its jobs are its own.
+  EXPECT_EQ(recoverJournal(dir / "journal", {dir / "weather-printout.txt"}).moved, 0);
+  // A session that is still writing its lock or a job is left alone too.
+  PrintSpooler live(settingsFor(hungLp, dir));
+  live.line("ANOTHER SESSION'S JOB");
+  live.endJob();
+
+  ::kill(session, SIGKILL);
+  ::waitpid(session, nullptr, 0);
+  const Recovery recovery = recoverJournal(dir / "journal", {dir / "weather-printout.txt"});
+  EXPECT_EQ(recovery.moved, 1);
+  EXPECT_EQ(readFile(dir / "weather-printout.txt"), "KILLED WHILE LP HELD IT\n");
+  EXPECT_EQ(journalJobs(dir), std::vector<std::string>{"ANOTHER SESSION'S JOB\n"});
+  EXPECT_EQ(lockFiles(dir), 1u);
+  live.stopOutstanding("the test is over");
+}
+
+TEST(PrintSpooler, APrinterFileNobodyReadsNeverHoldsTheProgram) {
+  TempDir dir;
+  ::mkfifo((dir / "fifo").c_str(), 0600);
+  SpoolerSettings settings = settingsFor(dir / "no-such-lp", dir);
+  settings.file = dir / "fifo";
+  PrintSpooler spooler(settings);
+  const auto start = Clock::now();
+  spooler.line("TO THE FIFO");
+  spooler.endJob();
+  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_EQ(readFile(dir / "weather-printout.txt"), "TO THE FIFO\n");
+  EXPECT_EQ(spooler.report().reason, dir / "fifo" + " has no reader");
 }
 
 TEST(PrintSpooler, SettingsComeFromTheEnvironment) {

@@ -23,6 +23,7 @@
 #undef lines
 #undef columns
 
+#include "shell/endings.h"
 #include "shell/keys_terminfo.h"
 
 namespace weather {
@@ -45,8 +46,11 @@ struct TerminalState {
 };
 TerminalState terminal;
 
-constexpr int kHandledSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP,  SIGSEGV, SIGABRT,
-                                   SIGBUS, SIGFPE,  SIGILL,  SIGTSTP, SIGCONT, SIGWINCH};
+// The faults of the process itself, and the job-control and resize signals. The signals that end
+// the suite from outside (Ctrl-C, kill, a hang-up) are the ending signals' (shell/endings.h): they
+// end it through the waits, so that print jobs are settled too.
+constexpr int kHandledSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,
+                                   SIGSYS,  SIGTRAP, SIGTSTP, SIGCONT, SIGWINCH};
 
 void writeRaw(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -119,7 +123,7 @@ void onSignal(int sig) {
       return;
     }
     default:
-      // Ending signals: the terminal is given back, then the signal does what it always does.
+      // A fault: the terminal is given back, then the signal does what it always does.
       giveTerminalBack();
       terminal.active = 0;
       restoreDefault(sig);
@@ -214,6 +218,7 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
 
   for (int sig : kHandledSignals) install(sig);
   ::signal(SIGPIPE, SIG_IGN);
+  EndingSignals::setEmergencyExit(giveTerminalBack);
   terminal.active = 1;
   takeTerminal();
   readSize();
@@ -222,6 +227,7 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
 TerminalDevice::~TerminalDevice() {
   giveTerminalBack();
   terminal.active = 0;
+  EndingSignals::setEmergencyExit(nullptr);
   for (int sig : kHandledSignals) restoreDefault(sig);
   ::close(terminal.wakeRead);
   ::close(terminal.wakeWrite);
@@ -289,13 +295,16 @@ void TerminalDevice::beep() {
 }
 
 void TerminalDevice::waitForInput(std::int64_t timeoutUs) {
-  pollfd fds[2] = {{in_, POLLIN, 0}, {terminal.wakeRead, POLLIN, 0}};
+  answerEndingSignals();
+  pollfd fds[3] = {
+      {in_, POLLIN, 0}, {terminal.wakeRead, POLLIN, 0}, {EndingSignals::wakeFd(), POLLIN, 0}};
   timespec timeout{};
   if (timeoutUs >= 0) {
     timeout.tv_sec = static_cast<time_t>(timeoutUs / 1'000'000);
     timeout.tv_nsec = static_cast<long>(timeoutUs % 1'000'000) * 1000;
   }
-  const int ready = ::ppoll(fds, 2, timeoutUs >= 0 ? &timeout : nullptr, nullptr);
+  const int ready = ::ppoll(fds, 3, timeoutUs >= 0 ? &timeout : nullptr, nullptr);
+  answerEndingSignals();
   if (ready < 0 && errno != EINTR) throw TerminalGone{};
   if (ready > 0 && (fds[0].revents & POLLIN)) {
     readInput();
@@ -358,7 +367,10 @@ void TerminalDevice::showSizeNotice(const Screen& screen) {
 void TerminalDevice::writeAll(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(out_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EINTR) {
+      answerEndingSignals();  // a terminal that stopped reading never holds the suite's end
+      continue;
+    }
     if (written < 0 && errno == EAGAIN) {
       pollfd fd{out_, POLLOUT, 0};
       ::poll(&fd, 1, 100);

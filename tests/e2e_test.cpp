@@ -222,9 +222,21 @@ constexpr Phase kPhases[] = {
 
 TEST(E2eQuickcast, EndsAtOnceWithTheTerminalGivenBack) {
   const Ending endings[] = {
-      {"Ctrl-C", "\x03", 0, SIGINT},     {"Ctrl-\\", "\x1c", 0, SIGQUIT},
-      {"SIGTERM", "", SIGTERM, SIGTERM}, {"SIGHUP", "", SIGHUP, SIGHUP},
+      {"Ctrl-C", "\x03", 0, SIGINT},
+      {"Ctrl-\\", "\x1c", 0, SIGQUIT},
+      {"SIGTERM", "", SIGTERM, SIGTERM},
+      {"SIGHUP", "", SIGHUP, SIGHUP},
       {"terminal closed", "", 0, 0},
+      // Every other signal whose default ends a process, a file size limit's among them.
+      {"SIGUSR1", "", SIGUSR1, SIGUSR1},
+      {"SIGUSR2", "", SIGUSR2, SIGUSR2},
+      {"SIGALRM", "", SIGALRM, SIGALRM},
+      {"SIGXCPU", "", SIGXCPU, SIGXCPU},
+      {"SIGXFSZ", "", SIGXFSZ, SIGXFSZ},
+      {"SIGVTALRM", "", SIGVTALRM, SIGVTALRM},
+      {"SIGPROF", "", SIGPROF, SIGPROF},
+      {"SIGPWR", "", SIGPWR, SIGPWR},
+      {"a real-time signal", "", SIGRTMIN + 3, SIGRTMIN + 3},
   };
   for (const Ending& ending : endings) {
     for (const Phase& phase : kPhases) {

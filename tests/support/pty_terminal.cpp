@@ -69,7 +69,7 @@ void closeFrom(int first) {
 // Runs in the forked child, so only async-signal-safe calls: it becomes the session leader of
 // the pseudo-terminal, starts the program as the foreground job and reports on it until it ends.
 [[noreturn]] void runSessionLeader(int slave, int eventsWrite, const char* path, char* const* argv,
-                                   char* const* envp) {
+                                   char* const* envp, const char* directory) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -101,6 +101,7 @@ void closeFrom(int first) {
     // A run ended by Ctrl-\ leaves no core file behind.
     const rlimit noCore{0, 0};
     ::setrlimit(RLIMIT_CORE, &noCore);
+    if (*directory != '\0' && ::chdir(directory) != 0) ::_exit(126);
     ::execve(path, argv, envp);
     ::_exit(127);
   }
@@ -307,7 +308,8 @@ PtyTerminal::PtyTerminal(PtyOptions options) : options_(std::move(options)) {
   started_ = PtyClock::now();
   leaderPid_ = ::fork();
   if (leaderPid_ == 0) {
-    runSessionLeader(slave, eventPipe[1], options_.program.c_str(), argv, envp.data());
+    runSessionLeader(slave, eventPipe[1], options_.program.c_str(), argv, envp.data(),
+                     options_.directory.c_str());
   }
   ::close(slave);
   ::close(eventPipe[1]);

@@ -37,6 +37,8 @@ struct PtyOptions {
   std::vector<std::pair<std::string, std::string>> environment;
   int rows = 25;
   int columns = 80;
+  // The folder the program starts in; empty: the harness's own.
+  std::string directory;
 };
 
 // One terminal cell as the emulator shows it. Colours are ANSI palette indices (0-15), or -1 for

@@ -1,0 +1,143 @@
+// The wording of the printer's notices, and the plain-text rule every notice line passes.
+#include "shell/print_notice.h"
+
+#include <cstdint>
+
+namespace weather {
+
+namespace {
+
+// The part of a reason kept in a notice, in characters: lp's whole word on a refusal.
+constexpr std::size_t kReasonLength = 200;
+
+std::string jobsText(int count) {
+  return std::to_string(count) + (count == 1 ? " print job" : " print jobs");
+}
+
+// "a", "a and b", "a, b and c".
+std::string listText(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+std::string isAre(int count) {
+  return count == 1 ? " is" : " are";
+}
+
+// A character at the start of a text: how many bytes it takes (1 for a byte that starts no
+// well-formed UTF-8 sequence), and whether a terminal shows it as it is.
+struct Character {
+  std::size_t length;
+  bool printable;
+};
+
+Character firstCharacter(std::string_view text) {
+  const auto lead = static_cast<std::uint8_t>(text[0]);
+  if (lead < 0x80) return {1, lead >= 0x20 && lead < 0x7F};
+  std::size_t length = 0;
+  std::uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else {
+    return {1, false};
+  }
+  if (text.size() < length) return {1, false};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<std::uint8_t>(text[i]);
+    if ((next & 0xC0u) != 0x80u) return {1, false};
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    return {1, false};
+  }
+  return {length, code > 0x9F};  // U+0080-U+009F are the C1 controls
+}
+
+}  // namespace
+
+std::string plainLine(std::string_view text, std::size_t limit) {
+  std::string line;
+  std::size_t characters = 0;
+  while (!text.empty()) {
+    if (characters == limit) {
+      // Room for the ellipsis: the last three characters give way to it.
+      for (int dropped = 0; dropped < 3 && !line.empty(); ++dropped) {
+        while (!line.empty() && (static_cast<std::uint8_t>(line.back()) & 0xC0u) == 0x80u) {
+          line.pop_back();
+        }
+        if (!line.empty()) line.pop_back();
+      }
+      return line + "...";
+    }
+    const Character character = firstCharacter(text);
+    if (character.printable) {
+      line.append(text.substr(0, character.length));
+    } else {
+      line += '?';
+    }
+    text.remove_prefix(character.length);
+    ++characters;
+  }
+  return line;
+}
+
+std::string printNotice(const PrintReport& report) {
+  const int missed = report.kept + report.held + report.lost;
+  if (missed == 0) return {};
+  std::string text = "the printer could not take " + jobsText(missed);
+  if (!report.reason.empty()) text += " (" + plainLine(report.reason, kReasonLength) + ")";
+  const std::string noFile = report.tried.empty()
+                                 ? "no file could be written"
+                                 : listText(report.tried) + " could not be written";
+  const std::string held = " kept in " + report.heldIn + " until a later start can write a file";
+  if (report.held == 0 && report.lost == 0) {
+    text += (missed == 1 ? "; it is in " : "; they are in ") + listText(report.keptIn);
+  } else if (report.kept == 0 && report.held == 0) {
+    text += (missed == 1 ? ", and it is lost: " : ", and they are lost: ") + noFile;
+  } else if (report.kept == 0 && report.lost == 0) {
+    text += (missed == 1 ? "; it is" : "; they are") + held + ": " + noFile;
+  } else {
+    std::vector<std::string> parts;
+    if (report.kept > 0) {
+      parts.push_back(std::to_string(report.kept) + isAre(report.kept) + " in " +
+                      listText(report.keptIn));
+    }
+    if (report.held > 0) parts.push_back(std::to_string(report.held) + isAre(report.held) + held);
+    if (report.lost > 0) parts.push_back(std::to_string(report.lost) + " lost");
+    text += "; ";
+    for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? ", " : "") + parts[i];
+    text += ": " + noFile;
+  }
+  return text;
+}
+
+std::string recoveryNotice(const Recovery& recovery) {
+  const int found = recovery.moved + recovery.left;
+  if (found == 0) return {};
+  std::string text = jobsText(found) + " left by a session that ended without warning";
+  if (recovery.left == 0) {
+    return text + (found == 1 ? " is now in " : " are now in ") + listText(recovery.movedTo);
+  }
+  if (recovery.moved > 0) {
+    text += ": " + std::to_string(recovery.moved) + isAre(recovery.moved) + " now in " +
+            listText(recovery.movedTo) + ", " + std::to_string(recovery.left) +
+            isAre(recovery.left) + " still in " + recovery.journal;
+  } else {
+    text += (found == 1 ? " is still in " : " are still in ") + recovery.journal;
+  }
+  return text + " (no weather-printout.txt could be written)";
+}
+
+}  // namespace weather

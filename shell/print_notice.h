@@ -1,0 +1,48 @@
+// What the suite tells the user about printing once the terminal is given back: how many jobs
+// missed the printer, why, and where they are. The line is plain text whatever lp or a folder's
+// name holds, so nothing in it can act on the user's terminal.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace weather {
+
+// What became of the jobs so far.
+struct PrintReport {
+  int delivered = 0;                // taken by the spooler, or appended to the printer file
+  int kept = 0;                     // appended to a fallback file instead
+  int held = 0;                     // no fallback file could be written; left in the journal
+  int lost = 0;                     // kept nowhere
+  std::vector<std::string> keptIn;  // the fallback files used, in order of first use
+  std::vector<std::string> tried;   // the fallback files, for the notice when one is missed
+  std::string heldIn;               // the journal's folder
+  std::string reason;               // why the first job missed the printer
+};
+
+// The line for the user when some job missed the printer, else empty.
+std::string printNotice(const PrintReport& report);
+
+// Jobs an earlier session left in the journal (it ended without warning), and what became of
+// them at this start.
+struct Recovery {
+  int moved = 0;                     // appended to a fallback file and taken out of the journal
+  int left = 0;                      // still in the journal: no fallback file could be written
+  std::vector<std::string> movedTo;  // the fallback files used
+  std::string journal;               // the journal's folder
+};
+
+// The line for the user about jobs found in the journal, else empty.
+std::string recoveryNotice(const Recovery& recovery);
+
+// The longest notice line, in characters.
+inline constexpr std::size_t kNoticeLength = 1000;
+
+// `text` as one line of plain text for a terminal: every control character (C0, DEL, C1, a line
+// end) and every byte that is not UTF-8 becomes "?", and a text longer than `limit` characters
+// is cut, ending in "...".
+std::string plainLine(std::string_view text, std::size_t limit = kNoticeLength);
+
+}  // namespace weather
