@@ -1,12 +1,16 @@
 // Micro-benchmarks of the hot paths: the frame diff (an unchanged screen, one changed cell, a
-// full repaint, a scroll, the map screen with a storm symbol moved) and the forecast choice.
+// full repaint, a scroll, the map screen with a storm symbol moved), the forecast choice, and a
+// print job's round trip through the journal (written and synced to the disk, then removed).
 // Each frame benchmark also reports the bytes of one frame ("bytes").
 //
 //   micro_bench [Google Benchmark flags, e.g. --benchmark_filter=Render]
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "galeplot/graphics.h"
 #include "galeplot/map_screen.h"
 #include "shell/console.h"
+#include "shell/print_journal.h"
 #include "shell/renderer.h"
 #include "shell/scripted_device.h"
 #include "skyjudge/forecast.h"
@@ -219,5 +224,25 @@ void BM_ChooseForecast(benchmark::State& state) {
 BENCHMARK(BM_ChooseForecast);
 
 }  // namespace
+
+// A chart on paper is about 5 KB. The time is wall time: most of it is the disk's sync.
+void BM_JournalKeepAndForget(benchmark::State& state) {
+  std::string folder = (std::filesystem::temp_directory_path() / "journal-bench-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string chart(5000, '*');
+  {
+    weather::PrintJournal journal(folder);
+    for (auto _ : state) {
+      const std::optional<std::string> entry = journal.keep(chart);
+      if (!entry) state.SkipWithError("the journal kept nothing");
+      journal.forget(entry.value_or(""));
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_JournalKeepAndForget)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -154,6 +154,7 @@ TEST(PrintEndings, AHungLpIsEndedAndItsJobKept) {
       {"SIGHUP", {"SIGHUP", "", SIGHUP}, false, 4s},
       {"terminal closed", {"terminal closed", "", 0}, false, 4s},
       {"Ctrl-C twice", {"Ctrl-C", "\x03", SIGINT}, true, 3s},
+      {"q, then Ctrl-C", {"q", "nq", 0}, true, 3s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
