@@ -78,8 +78,15 @@ void setAction(int sig, void (*handler)(int), int flags) {
   _exit(128 + sig);  // a signal that did not end the process (it cannot be, but never return)
 }
 
+// A process past its file size or CPU limit is sent the limit's signal again at every write or
+// second: repeats of those are the limit speaking, not someone asking again.
+bool isLimitRepeat(int sig) {
+  return ending.first != 0 && (sig == SIGXFSZ || sig == SIGXCPU);
+}
+
 void onEndingSignal(int sig) {
   const int savedErrno = errno;
+  if (isLimitRepeat(sig)) return;
   if (ending.first == 0) ending.first = sig;
   ending.count = ending.count + 1;
   if (ending.count >= 3) {
