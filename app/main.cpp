@@ -76,14 +76,9 @@ void settlePrinting(std::string_view name, weather::PrintSpooler& printer,
   }
 }
 
-}  // namespace
-
-int main(int /*argc*/, char** argv) {
-  const std::string_view name = programName(argv[0]);
-  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
-    say(name, "needs a terminal: run it with standard input and output on one.");
-    return kNoTerminal;
-  }
+// Runs the suite until it ends, settles its print jobs and says what the user must know; gives
+// the exit status. Everything it made (the journal's lock among it) is gone when it returns.
+int runSession(std::string_view name) {
   const weather::EndingSignals endings;
   const char* handedMode = std::getenv("WEATHER_DISPLAY_MODE");
   const weather::SpoolerSettings printerSettings = weather::spoolerSettingsFromEnvironment();
@@ -103,7 +98,7 @@ int main(int /*argc*/, char** argv) {
   } catch (const weather::TerminalGone&) {
     status = kTerminalGone;
   } catch (const weather::SuiteEnding&) {
-    // The ending signal is answered below, once everything is settled.
+    // The ending signal is answered by main, once everything is settled.
   } catch (const weather::TerminalError& error) {
     say(name, error.what());
     status = kNoTerminal;
@@ -118,8 +113,18 @@ int main(int /*argc*/, char** argv) {
     say(name, notice);
   }
   if (const std::string notice = printer.notice(); !notice.empty()) say(name, notice);
-  const bool jobLost = printer.report().lost > 0;
+  return printer.report().lost > 0 ? kJobLost : status;
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** argv) {
+  const std::string_view name = programName(argv[0]);
+  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0) {
+    say(name, "needs a terminal: run it with standard input and output on one.");
+    return kNoTerminal;
+  }
+  const int status = runSession(name);
   weather::EndingSignals::endByReceivedSignal();
-  if (jobLost) return kJobLost;
   return status;
 }
