@@ -80,7 +80,8 @@ ScreenTest now() {
 struct Step {
   ScreenTest ready;
   std::string keys;
-  // Every key is echoed by line entry, one frame a key: the step waits for those frames.
+  // Typed one key at a time, each echoed by line entry in a frame of its own that the step
+  // waits for; other steps send their keys at once, as one read.
   bool echoed = false;
   std::string name;  // non-empty: the last key leads to a measured screen
   ScreenTest complete;
@@ -245,15 +246,17 @@ TerminalRun runOnTerminal(const std::string& binDir, const std::vector<Step>& sc
     const std::string what =
         step.name.empty() ? "the screen before \"" + step.keys + "\"" : step.name;
     must(terminal.waitUntil([&] { return step.ready(terminal.screen()); }, kWait), terminal, what);
-    if (step.name.empty()) {
-      const std::size_t framesBefore = terminal.frameEnds().size();
-      terminal.send(step.keys);
-      if (step.echoed) {
-        must(terminal.waitUntil(
-                 [&] { return terminal.frameEnds().size() >= framesBefore + step.keys.size(); },
-                 kWait),
-             terminal, "the echo of \"" + step.keys + "\"");
+    if (step.name.empty() && step.echoed) {
+      for (const char key : step.keys) {
+        const std::size_t framesBefore = terminal.frameEnds().size();
+        terminal.send(std::string(1, key));
+        must(terminal.waitUntil([&] { return terminal.frameEnds().size() > framesBefore; }, kWait),
+             terminal, "the echo of \"" + std::string(1, key) + "\"");
       }
+      continue;
+    }
+    if (step.name.empty()) {
+      terminal.send(step.keys);
       continue;
     }
     const TermScreen before = terminal.screen();
@@ -279,7 +282,9 @@ TerminalRun runOnTerminal(const std::string& binDir, const std::vector<Step>& sc
 struct ScriptEnded {};
 
 // Keys from a queue; every screen shown at a wait is kept. A key may carry the index of the
-// measured screen it leads to; the device notes which frame that screen's first one is.
+// measured screen it leads to; the device notes which frame that screen's first one is. Like the
+// terminal, it shows nothing at a key wait while keys sent with the last one taken (in the same
+// write, so read together) are waiting: those are handed out first.
 class RecordingDevice : public weather::Device {
  public:
   struct Frame {
@@ -287,9 +292,11 @@ class RecordingDevice : public weather::Device {
     Screen screen;
   };
 
-  void type(std::string_view keys, int screen) {
+  // Keys sent at once, or one at a time (`oneByOne`), each one waited for.
+  void type(std::string_view keys, int screen, bool oneByOne) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      keys_.push_back({Key(1, keys[i]), i + 1 == keys.size() ? screen : -1});
+      if (i == 0 || oneByOne) ++sends_;
+      keys_.push_back({Key(1, keys[i]), i + 1 == keys.size() ? screen : -1, sends_});
     }
   }
 
@@ -299,13 +306,15 @@ class RecordingDevice : public weather::Device {
 
   Key pollKey() override {
     if (keys_.empty()) return {};
-    auto [key, screen] = std::move(keys_.front());
+    Typed typed = std::move(keys_.front());
     keys_.pop_front();
-    if (screen >= 0) firstFrames_[screen] = frames_.size();
-    return key;
+    if (typed.screen >= 0) firstFrames_[typed.screen] = frames_.size();
+    lastSend_ = typed.send;
+    return std::move(typed.key);
   }
   Key waitKey(const Screen& screen) override {
-    frames_.push_back({true, screen});
+    const bool typedAhead = !keys_.empty() && keys_.front().send == lastSend_;
+    if (!typedAhead) frames_.push_back({true, screen});
     if (keys_.empty()) throw ScriptEnded{};
     return pollKey();
   }
@@ -315,7 +324,14 @@ class RecordingDevice : public weather::Device {
   void beep() override {}
 
  private:
-  std::deque<std::pair<Key, int>> keys_;
+  struct Typed {
+    Key key;
+    int screen;
+    int send;  // which send brought it
+  };
+  std::deque<Typed> keys_;
+  int sends_ = 0;
+  int lastSend_ = 0;
   std::vector<Frame> frames_;
   std::map<int, std::size_t> firstFrames_;
 };
@@ -417,7 +433,9 @@ struct Replay {
 Replay replay(const std::vector<Step>& script) {
   RecordingDevice device;
   int measuredCount = 0;
-  for (const Step& step : script) device.type(step.keys, step.name.empty() ? -1 : measuredCount++);
+  for (const Step& step : script) {
+    device.type(step.keys, step.name.empty() ? -1 : measuredCount++, step.echoed);
+  }
   weather::Console console(device, "C");
   try {
     weather::menu::runSuite(console, weather::kMenuName);

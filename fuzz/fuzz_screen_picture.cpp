@@ -112,12 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool good = size >= kHeaderSize && data[0] == 0xFD && count <= kScreenMemorySize &&
                     size - kHeaderSize >= count;
   if (good) {
-    require(picture.problem.empty(), "a well-made picture is read without a problem");
+    require(!picture.problem, "a well-made picture is read without a problem");
     require(picture.bytes.size() == count, "a good picture has the count's bytes");
     require(std::equal(picture.bytes.begin(), picture.bytes.end(), data + kHeaderSize),
             "a good picture's bytes are the file's after the header");
   } else {
-    require(!picture.problem.empty(), "a malformed picture is reported");
+    require(picture.problem.has_value(), "a malformed picture is reported");
     require(picture.bytes.empty(), "a picture with a problem has no bytes");
   }
   require(picture.bytes.size() <= kScreenMemorySize, "a picture has at most 16384 bytes");

@@ -148,6 +148,36 @@ TEST_F(Galeplot, TheTrackShowsEveryPositionAndHidesThemAgain) {
   EXPECT_EQ(choices[3]->pixels(), choices[1]->pixels());
 }
 
+TEST_F(Galeplot, ALongNewPositionStaysOnItsRowAndTheMapStaysPut) {
+  ScriptedDevice device;
+  device.type("\r-80\r25\r");
+  // Typed over the readout on row 23: the longitude from column 3, the latitude from column 15;
+  // what would reach column 80 is refused, so nothing wraps into rows 24-25 or scrolls the map.
+  device.type("-75" + std::string(197, 'x') + "\r");
+  device.type("22" + std::string(200, 'y') + "\r");
+  device.type("1-70\r20\r3");
+  Console console(device, "C");
+  EXPECT_THROW(runGaleplot(console), ProgramSwitch);
+  EXPECT_EQ(device.beeps(), (200 - 77) + (202 - 65));
+
+  std::vector<const Screen*> choices;
+  for (const auto& frame : device.frames()) {
+    if (frame.screen.mode() != ScreenMode::graphics) continue;
+    EXPECT_EQ(frame.screen.scrollCount(), 0u);
+    if (frame.wait == Wait::key && frame.screen.rowText(25).find("ENTER  1") != std::string::npos) {
+      choices.push_back(&frame.screen);
+    }
+  }
+  ASSERT_EQ(choices.size(), 2u);
+  EXPECT_TRUE(sameMapArea(choices[0]->pixels(), expectedMap(map, {{-75, 22}})));
+  EXPECT_EQ(choices[0]->rowText(20).substr(8, 6), "      ");
+  EXPECT_EQ(choices[0]->rowText(23).substr(2, 23), "-75.00 W    22.00 N    ");
+  EXPECT_EQ(choices[0]->rowText(24), std::string(80, ' '));
+  // The next position removes the symbol cleanly: only the newest one is left.
+  EXPECT_TRUE(sameMapArea(choices[1]->pixels(), expectedMap(map, {{-70, 20}})));
+  EXPECT_EQ(choices[1]->rowText(23).substr(2, 23), "-70.00 W    20.00 N    ");
+}
+
 TEST_F(Galeplot, AFullTrackRefusesAnotherPositionAndStaysIntact) {
   ScriptedDevice device;
   device.type("\r-80\r25\r\r\r");

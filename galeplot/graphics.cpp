@@ -3,9 +3,14 @@
 // 16384 bytes and a symbol cut at an edge is cut the same way each time it is placed.
 #include "galeplot/graphics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <numbers>
 
 #include "galeplot/projection.h"
@@ -18,24 +23,85 @@ bool Image::lit(int x, int y) const {
   return (bits[static_cast<std::size_t>(y * rowBytes + x / 8)] & (0x80u >> (x % 8))) != 0;
 }
 
+namespace {
+
+constexpr std::size_t kPictureHeaderSize = 7;
+constexpr std::size_t kReadChunk = 4096;
+
+// Closes a file on every way out of the loader.
+struct OpenFile {
+  int fd;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Reads up to `count` bytes in bounded reads; gives how many came before the file ended.
+std::size_t readUpTo(int fd, std::uint8_t* into, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, into + done, std::min(count - done, kReadChunk));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// Why a name could not be opened, in the user's words.
+std::string openFailure(const std::string& path, int error) {
+  struct stat link {};
+  if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    return "is a link to a file that is not there";
+  }
+  switch (error) {
+    case ENOENT:
+      return "was not found";
+    case ELOOP:
+      return "is a link that leads round in a loop";
+    case EACCES:
+      return "may not be read";
+    default:
+      return std::string("could not be opened (") + std::strerror(error) + ")";
+  }
+}
+
+// What a file that is not a regular one is.
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no plain file";
+}
+
+ScreenPicture badPicture(const std::string& path, const std::string& what) {
+  return {{}, "The map picture " + path + " " + what + "."};
+}
+
+}  // namespace
+
 ScreenPicture readScreenPicture(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {{}, "The map picture " + path + " could not be opened."};
-  std::array<unsigned char, 7> header{};
-  file.read(reinterpret_cast<char*>(header.data()), header.size());
-  if (file.gcount() < static_cast<std::streamsize>(header.size())) {
-    return {{}, "The map picture " + path + " is too short to be a picture."};
+  // Opening never waits (a pipe without a writer) and never makes a terminal ours; what is not a
+  // regular file is refused before a byte is read from it.
+  const OpenFile file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+  if (file.fd < 0) return badPicture(path, openFailure(path, errno));
+  struct stat status {};
+  if (::fstat(file.fd, &status) != 0) return badPicture(path, openFailure(path, errno));
+  if (!S_ISREG(status.st_mode)) {
+    return badPicture(path, std::string("is ") + kindOf(status.st_mode) + ", not a picture file");
   }
-  if (header[0] != 0xFD) return {{}, "The map picture " + path + " is not a screen picture."};
+  std::array<std::uint8_t, kPictureHeaderSize> header{};
+  if (readUpTo(file.fd, header.data(), header.size()) < header.size()) {
+    return badPicture(path, "is too short to be a picture");
+  }
+  if (header[0] != 0xFD) return badPicture(path, "is not a screen picture");
   const std::size_t count = header[5] | (header[6] << 8);
-  if (count > kScreenMemorySize) {
-    return {{}, "The map picture " + path + " holds more than a screen."};
-  }
+  if (count > kScreenMemorySize) return badPicture(path, "holds more than a screen");
   ScreenPicture picture;
   picture.bytes.resize(count);
-  file.read(reinterpret_cast<char*>(picture.bytes.data()), static_cast<std::streamsize>(count));
-  if (file.gcount() != static_cast<std::streamsize>(count)) {
-    return {{}, "The map picture " + path + " ends before its picture does."};
+  if (readUpTo(file.fd, picture.bytes.data(), count) != count) {
+    return badPicture(path, "ends before its picture does");
   }
   return picture;
 }

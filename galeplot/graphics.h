@@ -29,11 +29,13 @@ struct PixelRect {
 
 // The image bytes of a memory-image file, or why there are none.
 struct ScreenPicture {
-  std::vector<std::uint8_t> bytes;  // at most 16384
-  std::string problem;              // empty when the picture is good
+  std::vector<std::uint8_t> bytes;     // at most 16384
+  std::optional<std::string> problem;  // one plain line for the user, when it cannot be used
 };
 // Reads a memory-image file: identifier byte 0xFD, a 2-byte segment and a 2-byte offset that
-// are not used, the 2-byte count n, then n image bytes. Never reads more than 16384 of them.
+// are not used, the 2-byte count n, then n image bytes; bytes after them are ignored. Only a
+// regular file is read: a folder, a pipe, a device or a link that leads nowhere is reported
+// without waiting on it or taking anything from it. Never reads more than 16384 image bytes.
 ScreenPicture readScreenPicture(const std::string& path);
 
 class Graphics {

@@ -1,13 +1,22 @@
 // The graphics services: the world-to-pixel conversion at known places, the interleaved
 // memory, exclusive-or placement that restores the screen (also where it is clipped or meets
-// text), the storm symbol, and the picture loader against good and broken files.
+// text), the storm symbol, and the picture loader against good and broken files and against
+// names that are no picture file at all.
 #include "galeplot/graphics.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <thread>
 
 #include "galeplot/map_screen.h"
 #include "galeplot/projection.h"
@@ -184,7 +193,9 @@ TEST_F(PictureFiles, GoodShortUnmarkedOversizedAndMissing) {
   const Case cases[] = {
       {"full", picture(0xFD, 16384, 16384), true, 16384},
       {"partial screen", picture(0xFD, 8000, 8000), true, 8000},
+      // Bytes after the stated count are ignored.
       {"more bytes than it says", picture(0xFD, 100, 5000), true, 100},
+      {"full and more", picture(0xFD, 16384, 20000), true, 16384},
       {"header cut", {0xFD, 0, 0xB8}, false, 0},
       {"body cut", picture(0xFD, 16384, 1000), false, 0},
       {"unmarked", picture(0xFE, 16384, 16384), false, 0},
@@ -193,7 +204,7 @@ TEST_F(PictureFiles, GoodShortUnmarkedOversizedAndMissing) {
   };
   for (const Case& c : cases) {
     const ScreenPicture read = readScreenPicture(write(c.name, c.bytes));
-    EXPECT_EQ(read.problem.empty(), c.good) << c.name << ": " << read.problem;
+    EXPECT_EQ(!read.problem, c.good) << c.name << ": " << read.problem.value_or("");
     EXPECT_EQ(read.bytes.size(), c.loaded) << c.name;
     Screen screen;
     Graphics graphics(screen);
@@ -203,7 +214,93 @@ TEST_F(PictureFiles, GoodShortUnmarkedOversizedAndMissing) {
               static_cast<long>(c.loaded))
         << c.name;
   }
-  EXPECT_NE(readScreenPicture((folder / "missing.pic").string()).problem, "");
+  EXPECT_EQ(readScreenPicture((folder / "missing.pic").string()).problem,
+            "The map picture " + (folder / "missing.pic").string() + " was not found.");
+}
+
+// Opens the writing end of a pipe now and then, so that a loader which waits for a writer gets
+// one (and then the pipe's end) rather than hanging the test.
+class PipeWriterNowAndThen {
+ public:
+  explicit PipeWriterNowAndThen(std::string path) : path_(std::move(path)) {}
+  ~PipeWriterNowAndThen() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  void run() {
+    while (!stop_) {
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_{[this] { run(); }};
+};
+
+TEST_F(PictureFiles, OnlyARegularFileIsReadAndEveryOtherNameIsReportedInOneLine) {
+  namespace fs = std::filesystem;
+  const std::string good = write("good.pic", picture(0xFD, 100, 100));
+  ASSERT_EQ(::mkfifo((folder / "pipe.pic").c_str(), 0600), 0);
+  fs::create_directory(folder / "folder.pic");
+  fs::create_symlink(folder / "nowhere.pic", folder / "dangling.pic");
+  fs::create_symlink("loop-b.pic", folder / "loop-a.pic");
+  fs::create_symlink("loop-a.pic", folder / "loop-b.pic");
+  fs::create_symlink("/dev/null", folder / "device.pic");
+  fs::create_symlink("good.pic", folder / "link.pic");
+  const PipeWriterNowAndThen writer((folder / "pipe.pic").string());
+
+  struct Case {
+    const char* name;
+    const char* says;  // nullptr: a good picture
+  };
+  const Case cases[] = {
+      {"pipe.pic", "is a pipe, not a picture file."},
+      {"folder.pic", "is a folder, not a picture file."},
+      {"device.pic", "is a device, not a picture file."},
+      {"dangling.pic", "is a link to a file that is not there."},
+      {"loop-a.pic", "is a link that leads round in a loop."},
+      {"link.pic", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (folder / c.name).string();
+    const ScreenPicture read = readScreenPicture(path);
+    if (c.says == nullptr) {
+      EXPECT_FALSE(read.problem) << c.name << ": " << read.problem.value_or("");
+      EXPECT_EQ(read.bytes.size(), 100u) << c.name;
+      continue;
+    }
+    EXPECT_EQ(read.problem.value_or("no problem"), "The map picture " + path + " " + c.says);
+    EXPECT_TRUE(read.bytes.empty()) << c.name;
+  }
+}
+
+TEST_F(PictureFiles, TheFirstMapPictureNameThereIsTheOneRead) {
+  namespace fs = std::filesystem;
+  const std::string good = write("good.pic", picture(0xFD, 100, 100));
+  fs::create_symlink(folder / "nowhere.pic", folder / "dangling.pic");
+  fs::create_symlink("loop.pic", folder / "loop.pic");
+  const std::string missing = (folder / "missing.pic").string();
+  auto at = [&](const char* name) { return (folder / name).string(); };
+
+  struct Case {
+    std::vector<std::string> candidates;
+    std::optional<std::string> problem;
+  };
+  const Case cases[] = {
+      {{missing, good}, std::nullopt},
+      {{at("dangling.pic"), good},
+       "The map picture " + at("dangling.pic") + " is a link to a file that is not there."},
+      {{at("loop.pic"), good},
+       "The map picture " + at("loop.pic") + " is a link that leads round in a loop."},
+      {{missing}, "The map picture hur3.pic was not found."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(findMapPicture(c.candidates).problem, c.problem) << c.candidates.front();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // placed at its point.
 #include "galeplot/map_screen.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -23,15 +24,6 @@ std::string executableFolder() {
   if (length <= 0) return {};
   std::string folder(path, static_cast<std::size_t>(length));
   return folder.substr(0, folder.rfind('/'));
-}
-
-// Reads the first candidate that exists; tells why a picture cannot be used.
-ScreenPicture findMapPicture() {
-  ScreenPicture missing{{}, "The map picture hur3.pic was not found."};
-  for (const std::string& path : mapPictureCandidates()) {
-    if (::access(path.c_str(), F_OK) == 0) return readScreenPicture(path);
-  }
-  return missing;
 }
 
 // Says on the text screen why the map is blank, until a key is pressed.
@@ -59,6 +51,15 @@ std::vector<std::string> mapPictureCandidates() {
   return candidates;
 }
 
+ScreenPicture findMapPicture(const std::vector<std::string>& candidates) {
+  for (const std::string& path : candidates) {
+    // lstat, not access: a name that is there counts even when it leads nowhere.
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) return readScreenPicture(path);
+  }
+  return {{}, std::string("The map picture ") + kPictureName + " was not found."};
+}
+
 Image buildStormSymbol(Graphics& graphics) {
   graphics.drawArc(100, 100, 5, 1, std::pair{1.5f, 3.2f});
   graphics.drawArc(96, 103, 5, 1, std::pair{4.6f, 5.9f});
@@ -68,8 +69,8 @@ Image buildStormSymbol(Graphics& graphics) {
 }
 
 void showMapScreen(Console& console, Graphics& graphics, MapState& state, std::string_view name) {
-  const ScreenPicture picture = findMapPicture();
-  if (!picture.problem.empty()) reportMapProblem(console, picture.problem);
+  const ScreenPicture picture = findMapPicture(mapPictureCandidates());
+  if (picture.problem) reportMapProblem(console, *picture.problem);
   graphics.setGraphicsMode();
   state.symbolImage = buildStormSymbol(graphics);
   graphics.setViewport(0, 0, 639, 191);

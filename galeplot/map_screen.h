@@ -26,6 +26,9 @@ struct MapState {
 // Where the map picture is looked for: the current directory first, then beside the
 // executable, then under the install prefix.
 std::vector<std::string> mapPictureCandidates();
+// Reads the first candidate whose name is there, whatever it is: a link that leads nowhere or a
+// folder of that name is reported, not passed over for the next candidate.
+ScreenPicture findMapPicture(const std::vector<std::string>& candidates);
 
 // Draws the storm symbol on the cleared screen and captures it.
 Image buildStormSymbol(Graphics& graphics);

@@ -1,6 +1,7 @@
 // Console services over a device. Line entry echoes through the screen's printing rules: the
 // line starts where the prompt left the cursor, wraps at the right edge, and scrolls rows 1-24
-// when it grows past row 24, exactly as if it had been printed.
+// when it grows past row 24, exactly as if it had been printed. The graphics screen is the
+// exception: there an entry keeps to its row, so that it never moves the picture around it.
 #include "shell/console.h"
 
 #include <algorithm>
@@ -40,6 +41,25 @@ void makeRoomForEntry(Screen& screen, EntryAnchor& anchor, std::size_t length) {
   }
 }
 
+// The longest line an entry starting at `anchor` holds. On the graphics screen it ends before
+// the row's last column: a character there takes the cursor to the next row, and a line ending
+// on row 24 scrolls rows 1-24, moving a picture whose symbols are later removed by exclusive-or
+// at the places they were drawn.
+std::size_t entryCapacity(const Screen& screen, EntryAnchor anchor) {
+  if (screen.mode() != ScreenMode::graphics) return kMaxEntryLength;
+  const int room = std::max(0, screen.width() - anchor.column);
+  return std::min(kMaxEntryLength, static_cast<std::size_t>(room));
+}
+
+// Blanks what an entry of `written` characters (prompt included) from `column` on row 25 left:
+// the rest of the row, and its start too when the entry wrapped round onto it.
+void blankBottomRowEntry(Screen& screen, int column, std::size_t written) {
+  const bool wrapped =
+      static_cast<std::size_t>(column - 1) + written > static_cast<std::size_t>(screen.width());
+  for (int c = wrapped ? 1 : column; c <= screen.width(); ++c)
+    screen.putCell(Screen::kRows, c, ' ');
+}
+
 // Redraws the entry after an edit: its characters, blanks where a longer earlier text stood,
 // and the cursor at the editing position.
 void drawEntry(Screen& screen, EntryAnchor& anchor, const LineEditor& editor,
@@ -72,7 +92,7 @@ std::string Console::enterText(std::string_view prompt, bool questionMark) {
   const bool cursorWasShown = screen_.cursorVisible();
   screen_.setCursorVisible(true);
   EntryAnchor anchor{screen_.cursorRow(), screen_.cursorColumn()};
-  LineEditor editor(kMaxEntryLength);
+  LineEditor editor(entryCapacity(screen_, anchor));
   std::size_t shownLength = 0;
   for (;;) {
     const Key key = device_.waitKey(screen_);
@@ -103,9 +123,9 @@ float Console::enterNumber(std::string_view prompt, bool questionMark) {
     const std::string text = enterText(prompt, questionMark);
     if (isWholeNumberText(text)) return leadingNumber(text);
     if (row == Screen::kRows) {
-      // On the bottom row, which never scrolls, the entry is asked again in its own place.
-      screen_.moveCursor(row, column);
-      screen_.printText(std::string(static_cast<std::size_t>(screen_.width() - column), ' '));
+      // On the bottom row, which never scrolls, the entry is asked again in its own place, on a
+      // row cleared of everything it wrote.
+      blankBottomRowEntry(screen_, column, prompt.size() + (questionMark ? 2 : 0) + text.size());
       screen_.moveCursor(row, column);
     } else {
       screen_.printLine("?Enter a number, please");

@@ -49,8 +49,11 @@ class Console {
 
   Key pollKey() { return device_.pollKey(); }
   // The prompt, "? " when asked for, then a line typed with echo and editing, ended by Enter.
+  // On the graphics screen the line keeps to its row, up to column 79; a key past that, like
+  // one past the longest line, is refused with a beep.
   std::string enterText(std::string_view prompt, bool questionMark);
-  // As enterText, until the line is a number; a line that is none is asked again.
+  // As enterText, until the line is a number; a line that is none is asked again, below it, or
+  // on row 25 in its own place once everything it wrote there is blanked.
   float enterNumber(std::string_view prompt, bool questionMark);
   void printerLine(std::string_view text = {}) { device_.printerLine(text); }
   // Ends the running program; the named one starts with the display mode. Draws the screen

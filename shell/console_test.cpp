@@ -109,6 +109,63 @@ TEST_F(EntryFixture, TheLongestLineIsKeptAndMoreIsRefusedWithABeep) {
   EXPECT_EQ(device.beeps(), 300 - static_cast<int>(kMaxEntryLength));
 }
 
+TEST_F(EntryFixture, OnTheGraphicsScreenAnEntryKeepsToItsRow) {
+  // Text past column 79 is refused: a character in column 80 would take the cursor to the next
+  // row, and Enter from row 24 would scroll the picture.
+  struct Case {
+    int row, column;
+    std::size_t typed, kept;
+  };
+  const Case cases[] = {
+      {23, 3, 200, 77}, {23, 1, 79, 79}, {24, 60, 25, 20}, {25, 13, 300, 67}, {23, 80, 5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "row " << c.row << ", column " << c.column);
+    ScriptedDevice device;
+    Console console(device, "C");
+    console.screen().setGraphicsMode();
+    console.moveCursor(22, 1);
+    console.printText("above");
+    console.moveCursor(c.row, c.column);
+    device.type(std::string(c.typed, 'x'));
+    device.typeKey(Key(1, kEnter));
+    EXPECT_EQ(console.enterText("", false), std::string(c.kept, 'x'));
+    EXPECT_EQ(device.beeps(), static_cast<int>(c.typed - c.kept));
+    for (const Screen& screen : device.keyWaitScreens()) {
+      ASSERT_EQ(screen.cursorRow(), c.row);
+      ASSERT_EQ(screen.scrollCount(), 0u);
+    }
+    // As it stood when Enter came (which, on row 24, scrolls by the printing rules as ever).
+    const Screen typedOut = device.keyWaitScreens().back();
+    EXPECT_EQ(typedOut.rowText(22).substr(0, 5), "above");
+    EXPECT_EQ(typedOut.rowText(c.row),
+              std::string(static_cast<std::size_t>(c.column - 1), ' ') + std::string(c.kept, 'x') +
+                  std::string(static_cast<std::size_t>(81 - c.column) - c.kept, ' '));
+  }
+}
+
+TEST_F(EntryFixture, ARefusedEntryOnTheBottomRowLeavesNothingBehind) {
+  // Each refused entry is blanked wherever it reached, the start of the row too when it wrapped
+  // round onto it, and the prompt is asked again in its place.
+  const std::string prompt = "ENTER current longitude (use the - sign)";
+  const std::string asked = std::string(12, ' ') + prompt;
+  const std::string typed[] = {"abc", std::string(100, 'x'), std::string(28, 'y'),
+                               std::string(29, 'z'), std::string(255, 'w')};
+  for (const std::string& entry : typed) device.type(entry + "\r");
+  device.type("-80\r");
+  console.moveCursor(25, 13);
+  EXPECT_EQ(console.enterNumber(prompt, false), -80.0f);
+  // The screen at the first key of every entry: the prompt alone on a blank row.
+  const std::vector<Screen> waits = device.keyWaitScreens();
+  std::size_t at = 0;
+  for (const std::string& entry : typed) {
+    ASSERT_LT(at, waits.size());
+    EXPECT_EQ(waits[at].rowText(25), asked + std::string(80 - asked.size(), ' '))
+        << "asked again after " << entry.size() << " characters";
+    at += entry.size() + 1;
+  }
+  EXPECT_EQ(console.screen().rowText(25).substr(0, 55), asked + "-80");
+}
+
 TEST_F(EntryFixture, NumberEntryAsksAgainUntilTheLineIsANumber) {
   device.type("abc\r\r7x\r-12.5\r");
   EXPECT_EQ(console.enterNumber("Longitude", true), -12.5f);

@@ -15,7 +15,9 @@ class Device {
 
   // The oldest key waiting, or an empty key at once. Draws nothing.
   virtual Key pollKey() = 0;
-  // Shows the screen, then waits until a key comes and gives it.
+  // The oldest key waiting; when none is, shows the screen and waits until one comes. A device
+  // may give a key typed ahead without showing the screen first (the screen is shown once the
+  // program has caught up), but every call ends the print job, as every wait does.
   virtual Key waitKey(const Screen& screen) = 0;
   // Shows the screen, then lets `steps` pause steps pass; keys typed meanwhile stay queued.
   virtual void pause(const Screen& screen, long steps) = 0;
@@ -23,7 +25,8 @@ class Device {
   virtual void present(const Screen& screen) = 0;
   // One line on the printer, as code-page-437 bytes.
   virtual void printerLine(std::string_view line) = 0;
-  // Tells the user that a key was refused (a full entry line).
+  // Tells the user that a key was refused (a full entry line). A device may ring once for many:
+  // the terminal rings at most once in a burst of input, with the next screen it shows.
   virtual void beep() = 0;
 };
 

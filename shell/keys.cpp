@@ -22,6 +22,11 @@ constexpr std::uint8_t kShiftTabScan = 15;
 
 constexpr unsigned char kEsc = 0x1B;
 
+// The old mouse report, sent by a terminal whose mouse tracking an earlier program left on:
+// these bytes, then the button and the column and row as three raw bytes of any value.
+constexpr std::string_view kMouseReport = "\x1b[M";
+constexpr int kMouseReportBytes = 3;
+
 Key ordinaryKey(char c) {
   return Key(1, c);
 }
@@ -186,6 +191,12 @@ int KeyDecoder::msUntilDeadline(std::int64_t nowMs) const {
 void KeyDecoder::step(unsigned char byte, std::int64_t nowMs, std::vector<Key>& out) {
   const bool afterCr = afterCr_;
   afterCr_ = false;
+  if (state_ == State::mouseReport) {
+    // A report's bytes look like typed characters; they are never keys.
+    heldSinceMs_ = nowMs;
+    if (--reportBytesLeft_ == 0) state_ = State::ground;
+    return;
+  }
   if (state_ == State::skip) {
     if (isParameter(byte) || (isIntermediate(byte) && !(byte == '$' && digitsOnly_))) {
       if (byte < '0' || byte > '9') digitsOnly_ = false;
@@ -344,7 +355,11 @@ void KeyDecoder::stepSequence(unsigned char byte, std::int64_t nowMs, std::vecto
 
 void KeyDecoder::resolve(std::size_t end, bool complete, std::int64_t nowMs,
                          std::vector<Key>& out) {
-  if (complete) {
+  State next = State::ground;
+  if (complete && std::string_view(sequence_).substr(0, end) == kMouseReport) {
+    next = State::mouseReport;
+    reportBytesLeft_ = kMouseReportBytes;
+  } else if (complete) {
     Key key = decodeSequence(std::string_view(sequence_).substr(0, end));
     if (!key.empty()) out.push_back(std::move(key));
   } else if (end == 1 && static_cast<unsigned char>(sequence_[1]) == kEsc) {
@@ -357,7 +372,7 @@ void KeyDecoder::resolve(std::size_t end, bool complete, std::int64_t nowMs,
   const std::size_t restSize = sequence_.size() - end;
   std::copy(sequence_.begin() + static_cast<std::ptrdiff_t>(end), sequence_.end(), rest.begin());
   sequence_.clear();
-  state_ = State::ground;
+  state_ = next;
   for (std::size_t i = 0; i < restSize; ++i) step(static_cast<unsigned char>(rest[i]), nowMs, out);
 }
 
@@ -369,6 +384,8 @@ void KeyDecoder::expire(std::vector<Key>& out) {
       out.push_back(ordinaryKey('?'));
       return;
     case State::skip:
+    case State::mouseReport:
+      // The rest of a report cut short never comes: nothing of it is a key.
       state_ = State::ground;
       return;
     case State::decided:

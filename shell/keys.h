@@ -62,8 +62,18 @@ class KeyDecoder {
  private:
   // Where the held bytes stand. `escape`, `csi`, `linuxFunction` and `ss3` are sequences still
   // growing; `decided` is one the built-in rules have ended but that may still grow into an
-  // `extra` one; `skip` throws away the rest of a sequence too long to hold.
-  enum class State : std::uint8_t { ground, escape, csi, linuxFunction, ss3, decided, skip };
+  // `extra` one; `skip` throws away the rest of a sequence too long to hold; `mouseReport`
+  // throws away the raw bytes of an old-style mouse report.
+  enum class State : std::uint8_t {
+    ground,
+    escape,
+    csi,
+    linuxFunction,
+    ss3,
+    decided,
+    skip,
+    mouseReport
+  };
   enum class Verdict : std::uint8_t { more, complete, broken };
 
   void step(unsigned char byte, std::int64_t nowMs, std::vector<Key>& out);
@@ -86,6 +96,7 @@ class KeyDecoder {
   char32_t utf8Value_ = 0;
   int utf8Needed_ = 0;  // continuation bytes still to come
   int utf8Length_ = 0;
+  int reportBytesLeft_ = 0;       // raw bytes of a mouse report still to come
   std::int64_t heldSinceMs_ = 0;  // when the held bytes last grew
   bool afterCr_ = false;
   std::int64_t crMs_ = 0;

@@ -192,6 +192,15 @@ const Case kCases[] = {
      "\033[99~a\033[25~b\033[Ic\033[Ed\033[~e",
      {ch('a'), ch('b'), ch('c'), ch('d'), ch('e')}},
     {"MouseReports", "\033[<0;12;7Mx\033[<0;12;7my", {ch('x'), ch('y')}},
+    // The old mouse report: "ESC [ M" and three raw bytes (button, column, row), each any byte.
+    {"OldMouseClick", "\033[M #1a\033[M##1b", {ch('a'), ch('b')}},
+    {"OldMouseReportOfAnyBytes",
+     "\033[M\x60\xff\xc3"
+     "c\033[M\r\033\x7f"
+     "d\033[M\0\0\0e"s,
+     {ch('c'), ch('d'), ch('e')}},
+    {"OldMouseReportThenKey", "\033[M !!\033[A", {up}},
+    {"OldMouseReportCutAtEnd", "x\033[M #", {ch('x')}},
     {"ModeReply", "\033[?1;2$yz", {ch('z')}},
     {"UnknownSs3", "\033OZq", {ch('q')}},
     {"OverLongCsi", "\033[" + std::string(40, '1') + "Ax", {ch('x')}},
@@ -273,6 +282,12 @@ TEST(KeyDecoder, ExtraSequences) {
       {"LongerThanBuiltInCutByEscape", {{"\033[Ax", f11}}, "\033[A\033[Ax", {up, f11}},
       {"SingleBytesAndEmptyIgnored", {{"\b", left}, {"\033", up}, {"", up}}, "\b\033", {bksp, esc}},
       {"FirstListingCounts", {{"\033[A", fn(1)}, {"\033[A", fn(2)}}, "\033[A", {fn(1)}},
+      // Where the terminal's entry names "ESC [ M" as a key, it is that key.
+      {"ListedKeyBeatsOldMouseReport", {{"\033[M", fn(1)}}, "\033[Mab", {fn(1), ch('a'), ch('b')}},
+      {"LongerListedKeyAfterOldMouseReport",
+       {{"\033[Mxyz!", fn(2)}},
+       "\033[Mxyz!\033[Mxyza",
+       {fn(2), ch('a')}},
   };
   for (const ExtraCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,6 +344,17 @@ TEST(KeyDecoderTiming, PartialSequenceAtTheTimeoutIsEscape) {
   decoder.tick(25, keys);
   decoder.feed("A", 26, keys);
   EXPECT_EQ(describe(keys), "[Esc 'A']");
+}
+
+TEST(KeyDecoderTiming, OldMouseReportCutShortIsDroppedAtTheTimeout) {
+  KeyDecoder decoder;
+  Keys keys;
+  decoder.feed("\033[M #", 0, keys);
+  EXPECT_EQ(decoder.msUntilDeadline(0), 25);
+  decoder.tick(25, keys);
+  EXPECT_EQ(decoder.msUntilDeadline(25), -1);
+  decoder.feed("1", 30, keys);  // too late to belong to the report: a typed key
+  EXPECT_EQ(describe(keys), "['1']");
 }
 
 TEST(KeyDecoderTiming, CrLfAcrossFeeds) {

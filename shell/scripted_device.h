@@ -1,5 +1,6 @@
 // A device for tests: keys come from a queue, pauses take no time but are recorded, printer
-// lines are kept, and every screen shown at a wait is kept as a frame to compare.
+// lines are kept, and the screen at every wait is kept as a frame to compare (also at a key wait
+// that the terminal would not draw because the next key was already typed). Every beep counts.
 #pragma once
 
 #include <deque>

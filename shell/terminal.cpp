@@ -243,14 +243,21 @@ Key TerminalDevice::pollKey() {
 }
 
 Key TerminalDevice::waitKey(const Screen& screen) {
+  // The print job ends at every wait, whether or not a key is waiting.
+  printer_.endJob();
+  printer_.poll();
+  if (keys_.empty()) waitForInput(0);
   for (;;) {
-    // Drawn first, so that no key is taken while the terminal is too small to show the screen.
-    present(screen);
-    if (!keys_.empty()) {
+    // Keys typed ahead are handed out without drawing, so a paste is worked through at once and
+    // the screen is drawn when the program has caught up; but no key is taken while the
+    // terminal is too small to show the screen.
+    if (!keys_.empty() && fits(screen)) {
       Key key = std::move(keys_.front());
       keys_.pop_front();
       return key;
     }
+    present(screen);
+    if (!keys_.empty()) continue;
     const int escapeMs = decoder_.msUntilDeadline(nowMicroseconds() / 1000);
     waitForInput(escapeMs < 0 ? -1 : std::int64_t{escapeMs} * 1000);
   }
@@ -275,6 +282,7 @@ void TerminalDevice::present(const Screen& screen) {
   takeSignals();
   while (!fits(screen)) {
     if (!noticeShown_) showSizeNotice(screen);
+    writeAll(pendingBell());  // keys dropped meanwhile are told at once
     waitForInput(-1);
   }
   if (noticeShown_) {
@@ -283,6 +291,7 @@ void TerminalDevice::present(const Screen& screen) {
   }
   frame_.clear();
   renderer_.render(screen, frame_);
+  frame_ += pendingBell();
   writeAll(frame_);
 }
 
@@ -290,8 +299,16 @@ void TerminalDevice::printerLine(std::string_view line) {
   printer_.line(line);
 }
 
+// The bell waits for the next frame, so that a burst of refused keys rings it once.
 void TerminalDevice::beep() {
-  writeAll("\a");
+  bellPending_ = true;
+}
+
+std::string_view TerminalDevice::pendingBell() {
+  const bool ring = bellPending_ && !bellRungThisBurst_;
+  bellPending_ = false;
+  if (ring) bellRungThisBurst_ = true;
+  return ring ? "\a" : "";
 }
 
 void TerminalDevice::waitForInput(std::int64_t timeoutUs) {
@@ -303,18 +320,19 @@ void TerminalDevice::waitForInput(std::int64_t timeoutUs) {
     timeout.tv_sec = static_cast<time_t>(timeoutUs / 1'000'000);
     timeout.tv_nsec = static_cast<long>(timeoutUs % 1'000'000) * 1000;
   }
+  const std::int64_t waitedFrom = nowMicroseconds();
   const int ready = ::ppoll(fds, 3, timeoutUs >= 0 ? &timeout : nullptr, nullptr);
   answerEndingSignals();
   if (ready < 0 && errno != EINTR) throw TerminalGone{};
   if (ready > 0 && (fds[0].revents & POLLIN)) {
+    if (nowMicroseconds() - waitedFrom >= kBellQuietMicroseconds) bellRungThisBurst_ = false;
     readInput();
   } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     throw TerminalGone{};
   }
   if (ready > 0 && (fds[1].revents & POLLIN)) takeSignals();
-  std::vector<Key> keys;
-  decoder_.tick(nowMicroseconds() / 1000, keys);
-  for (Key& key : keys) keys_.push_back(std::move(key));
+  decoder_.tick(nowMicroseconds() / 1000, decoded_);
+  queueKeys();
 }
 
 void TerminalDevice::readInput() {
@@ -322,10 +340,20 @@ void TerminalDevice::readInput() {
   const ssize_t count = ::read(in_, buffer, sizeof buffer);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (count <= 0) throw TerminalGone{};  // end of input, or the terminal hung up
-  std::vector<Key> keys;
   decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count)), nowMicroseconds() / 1000,
-                keys);
-  for (Key& key : keys) keys_.push_back(std::move(key));
+                decoded_);
+  queueKeys();
+}
+
+void TerminalDevice::queueKeys() {
+  for (Key& key : decoded_) {
+    if (keys_.size() < kMaxQueuedKeys) {
+      keys_.push_back(std::move(key));
+    } else {
+      beep();
+    }
+  }
+  decoded_.clear();
 }
 
 void TerminalDevice::takeSignals() {

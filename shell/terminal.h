@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/device.h"
 #include "shell/keys.h"
@@ -21,6 +22,13 @@ struct TerminalSettings {
   long pauseStepMicroseconds = 1000;  // WEATHER_PAUSE_STEP_US
 };
 TerminalSettings settingsFromEnvironment();
+
+// Keys kept while the program takes none (during a pause, or while the terminal is too small):
+// sixteen times the longest line an entry holds. Keys past it are dropped, and the bell says so.
+inline constexpr std::size_t kMaxQueuedKeys = 4096;
+// The bell rings at most once in a burst of input; input that comes after the device has waited
+// this long for it starts a new burst.
+inline constexpr std::int64_t kBellQuietMicroseconds = 100'000;
 
 // Thrown when the terminal goes away (end of input, hang-up): the suite ends at once.
 struct TerminalGone {};
@@ -51,6 +59,10 @@ class TerminalDevice : public Device {
   // Waits up to `timeoutUs` (-1: no limit) for input or a signal and takes what came.
   void waitForInput(std::int64_t timeoutUs);
   void readInput();
+  // Queues decoded keys up to kMaxQueuedKeys; the rest are dropped.
+  void queueKeys();
+  // The bell to send with the next bytes, if a refusal asked for one this burst can still ring.
+  std::string_view pendingBell();
   void takeSignals();
   void readSize();
   bool fits(const Screen& screen) const;
@@ -63,6 +75,9 @@ class TerminalDevice : public Device {
   Renderer renderer_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
+  std::vector<Key> decoded_;  // what the decoder gave from one read, before it is queued
+  bool bellPending_ = false;
+  bool bellRungThisBurst_ = false;
   PrintSpooler& printer_;
   int rows_ = 0, columns_ = 0;
   int colours_ = 8;

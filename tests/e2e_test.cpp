@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "galeplot/projection.h"
+#include "shell/terminal.h"
 #include "tests/support/pty_terminal.h"
 
 extern char** environ;
@@ -568,6 +569,59 @@ TEST(E2eGaleplot, APositionChangesOnlyTheCellsAroundItsSymbols) {
   terminal.send("q");
   ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
   expectTerminalGivenBack(terminal);
+}
+
+// The bells the program wrote from `offset` on.
+long bellsSince(const PtyTerminal& terminal, std::size_t offset) {
+  const std::string& output = terminal.output();
+  return std::count(output.begin() + static_cast<std::ptrdiff_t>(offset), output.end(), '\a');
+}
+
+// A paste far longer than the storm's name can hold rings the bell once, however many of its
+// keys are refused; a refused key typed after a quiet moment rings it again.
+TEST(E2eInput, ARefusedPasteRingsTheBellOnce) {
+  PtyTerminal terminal(suite("galeplot", "C", "0"));
+  ASSERT_TRUE(terminal.waitForText("Name of hurricane:", kWait)) << terminal.describe();
+  const std::size_t start = terminal.bytesReceived();
+  terminal.send(std::string(1000, 'x'));  // 255 taken, 745 refused
+  ASSERT_TRUE(terminal.waitUntil([&] { return bellsSince(terminal, start) > 0; }, kWait))
+      << terminal.describe();
+  terminal.drain(300ms);
+  EXPECT_EQ(bellsSince(terminal, start), 1);
+
+  terminal.send("x");
+  ASSERT_TRUE(terminal.waitUntil([&] { return bellsSince(terminal, start) > 1; }, kWait))
+      << terminal.describe();
+  terminal.send("\r");
+  ASSERT_TRUE(terminal.waitForText("ENTER current longitude", kWait)) << terminal.describe();
+  EXPECT_EQ(bellsSince(terminal, start), 2);
+}
+
+// Keys typed while the terminal is too small are kept up to kMaxQueuedKeys; one more is dropped
+// and the bell says so at once.
+TEST(E2eInput, KeysPastTheQueuesBoundAreDroppedWithABell) {
+  PtyTerminal terminal(suite("galeplot", "C", "0"));
+  ASSERT_TRUE(terminal.waitForText("Name of hurricane:", kWait)) << terminal.describe();
+  terminal.resize(20, 60);
+  ASSERT_TRUE(terminal.waitForText("Please make the terminal at least 80 x 25", kWait))
+      << terminal.describe();
+  const std::size_t start = terminal.bytesReceived();
+  // Ten letters and as many Backspaces as fill the queue: the name is empty again.
+  terminal.send(std::string(10, 'a') + std::string(kMaxQueuedKeys - 10, '\x7f'));
+  terminal.drain(100ms);
+  EXPECT_EQ(bellsSince(terminal, start), 0);
+  terminal.send("Z");  // one key too many
+  ASSERT_TRUE(terminal.waitUntil([&] { return bellsSince(terminal, start) > 0; }, kWait))
+      << terminal.describe();
+
+  // The screen is drawn again before the kept keys are taken; a key typed after that waits
+  // behind them instead of meeting a full queue.
+  terminal.resize(25, 80);
+  ASSERT_TRUE(terminal.waitForRow(25, "Name of hurricane:", kWait)) << terminal.describe();
+  terminal.send("Q");
+  ASSERT_TRUE(terminal.waitForRow(25, "            Name of hurricane:  Q", kWait))
+      << terminal.describe();
+  EXPECT_EQ(terminal.rowText(25), "            Name of hurricane:  Q");
 }
 
 }  // namespace
