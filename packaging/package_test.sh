@@ -35,6 +35,8 @@ command -v dpkg-shlibdeps >/dev/null ||
 for tool in dpkg-deb dpkg-parsechangelog gzip; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
+# CPack's Debian generator asks file(1) which of the package's files are executables.
+command -v file >/dev/null || fail "file is missing (scripts/install-deps installs it)"
 command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps installs it)"
 [ -f "$build/CPackConfig.cmake" ] || fail "no CPack configuration in $build"
 
