@@ -4,12 +4,18 @@
 # temporary root (nothing is installed on the machine), and then:
 #   - the control fields: name, architecture, the libraries it depends on, lp recommended;
 #   - the exact list of files and links, with their modes, all owned by root;
-#   - the files are the build's own: the map picture, the manual page, the licence;
+#   - the files are the build's own: the map picture, the manual page, the copyright, the
+#     changelog (whose latest entry is the package's version) and the map data's licence;
+#   - lintian, Debian's own review of a package, finds no error or warning of ours, and says
+#     nothing of missing hardening;
 #   - quickcast and galeplot run from the unpacked root, started in a folder without hur3.pic:
 #     galeplot must find the map under the prefix (usr/bin/../share/weather/) and draw it;
 #     with the map taken away it must say so and go on over a blank map.
 #
-#   package_test.sh CPACK BUILD_DIR PACKAGE_SESSION MAN_PAGE MAP_PICTURE
+#   package_test.sh CPACK BUILD_DIR PACKAGE_SESSION MAN_PAGE MAP_PICTURE fortified|unfortified
+#
+# The last argument says whether the build has glibc's fortified calls (an optimised build
+# without sanitizers; see the root CMakeLists.txt).
 set -euo pipefail
 
 cpack=$1
@@ -17,6 +23,7 @@ build=$2
 session=$3
 man_page=$4
 map_picture=$5
+fortify=$6
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
@@ -25,9 +32,12 @@ fail() {
 }
 command -v dpkg-shlibdeps >/dev/null ||
   fail "dpkg-shlibdeps is missing (scripts/install-deps installs dpkg-dev)"
-for tool in dpkg-deb gzip; do
+for tool in dpkg-deb dpkg-parsechangelog gzip; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
 done
+# CPack's Debian generator asks file(1) which of the package's files are executables.
+command -v file >/dev/null || fail "file is missing (scripts/install-deps installs it)"
+command -v lintian >/dev/null || fail "lintian is missing (scripts/install-deps installs it)"
 [ -f "$build/CPackConfig.cmake" ] || fail "no CPack configuration in $build"
 
 tmp=$(mktemp -d)
@@ -89,7 +99,9 @@ link usr/share/man/man6/coldchart.6.gz -> weather.6.gz
 link usr/share/man/man6/hotchart.6.gz -> weather.6.gz
 link usr/share/man/man6/galeplot.6.gz -> weather.6.gz
 link usr/share/man/man6/quickcast.6.gz -> weather.6.gz
-file 644 usr/share/doc/weather/LICENSE-map-data
+file 644 usr/share/doc/weather-suite/copyright
+file 644 usr/share/doc/weather-suite/changelog.gz
+file 644 usr/share/doc/weather-suite/LICENSE-map-data
 EOF
 )
 [ "$listing" = "$expected" ] || fail "the package's files differ from the expected list:
@@ -103,8 +115,31 @@ cmp -s "$map_picture" "$root/usr/share/weather/hur3.pic" ||
   fail "usr/share/weather/hur3.pic differs from the build's $map_picture"
 gzip -dc "$root/usr/share/man/man6/weather.6.gz" | cmp -s "$man_page" - ||
   fail "usr/share/man/man6/weather.6.gz is not the manual page $man_page"
-cmp -s "$here/LICENSE-map-data" "$root/usr/share/doc/weather/LICENSE-map-data" ||
-  fail "usr/share/doc/weather/LICENSE-map-data differs from the sources' copy"
+doc=usr/share/doc/weather-suite
+for name in copyright LICENSE-map-data; do
+  cmp -s "$here/$name" "$root/$doc/$name" || fail "$doc/$name differs from the sources' copy"
+done
+gzip -dc "$root/$doc/changelog.gz" | cmp -s "$here/changelog" - ||
+  fail "$doc/changelog.gz is not the changelog $here/changelog"
+latest=$(dpkg-parsechangelog -l "$here/changelog" -S Version)
+[ "$latest" = "$(field Version)" ] ||
+  fail "the changelog's latest entry is $latest, the package is $(field Version): add an entry"
+
+# lintian, as a Debian user or reviewer would run it: any error or warning fails, and so does
+# any word on missing hardening, which lintian gives as information only. Fortified calls are
+# left out of sanitized and unoptimised builds on purpose (see the root CMakeLists.txt), so a
+# package made from such a build cannot have them: only there is that one tag suppressed.
+suppress=()
+[ "$fortify" = fortified ] || suppress=(--suppress-tags hardening-no-fortify-functions)
+lintian_status=0
+lintian --display-info --fail-on error,warning "${suppress[@]}" "$deb" >"$tmp/lintian.out" 2>&1 ||
+  lintian_status=$?
+# lintian says it would rather not run as root, which CI is; that is no finding.
+grep -vx 'running with root privileges is not recommended!' "$tmp/lintian.out" |
+  sed 's/^/  lintian: /' || true
+[ "$lintian_status" -eq 0 ] || fail "lintian found errors or warnings (above)"
+! grep -q '^I: [^ ]*: hardening-' "$tmp/lintian.out" || fail "lintian finds hardening missing (above)"
+echo "lintian: no errors or warnings, hardening complete ($fortify build)"
 
 # The programs, from the unpacked root, started in a folder that has no hur3.pic. The sessions
 # write only what they report, and the screen when something fails.
