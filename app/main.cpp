@@ -19,7 +19,7 @@
 #include "shell/endings.h"
 #include "shell/print_notice.h"
 #include "shell/spooler.h"
-#include "shell/terminal.h"
+#include "terminal/terminal_device.h"
 
 namespace {
 

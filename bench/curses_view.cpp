@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "shell/renderer.h"
+#include "terminal/renderer.h"
 
 // Last: curses defines macros (clear, move, erase, ...) that would clash with our names.
 #include <curses.h>

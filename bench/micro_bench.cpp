@@ -19,7 +19,7 @@
 #include "galeplot/map_screen.h"
 #include "shell/console.h"
 #include "shell/print_journal.h"
-#include "shell/renderer.h"
+#include "terminal/renderer.h"
 #include "shell/scripted_device.h"
 #include "skyjudge/forecast.h"
 #include "skyjudge/observations.h"

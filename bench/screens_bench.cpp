@@ -40,7 +40,7 @@
 #include "shell/console.h"
 #include "shell/cp437.h"
 #include "shell/display_mode.h"
-#include "shell/renderer.h"
+#include "terminal/renderer.h"
 #include "tests/support/pty_terminal.h"
 
 namespace {

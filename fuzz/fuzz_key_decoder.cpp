@@ -11,7 +11,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz/fuzz_check.h"
-#include "shell/keys.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

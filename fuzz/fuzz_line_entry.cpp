@@ -15,7 +15,7 @@
 #include "fuzz/fuzz_check.h"
 #include "shell/console.h"
 #include "shell/device.h"
-#include "shell/keys.h"
+#include "shell/key.h"
 #include "shell/screen.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "menu/programs.h"
 #include "shell/display_mode.h"
-#include "shell/keys.h"
+#include "shell/key.h"
 #include "shell/palette.h"
 
 namespace weather::menu {

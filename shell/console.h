@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "shell/device.h"
-#include "shell/keys.h"
+#include "shell/key.h"
 #include "shell/screen.h"
 
 namespace weather {

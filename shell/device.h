@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "shell/keys.h"
+#include "shell/key.h"
 #include "shell/screen.h"
 
 namespace weather {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "shell/keys.h"
+#include "shell/key.h"
 
 namespace weather {
 

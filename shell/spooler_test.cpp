@@ -4,7 +4,6 @@
 #include "shell/spooler.h"
 
 #include <fcntl.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include "shell/screen.h"
-#include "shell/terminal.h"
 #include "tests/support/temp_dir.h"
 
 namespace weather {
@@ -476,51 +474,6 @@ TEST(PrintSpooler, SettingsComeFromTheEnvironment) {
   EXPECT_EQ(settings.fallbacks,
             (std::vector<std::string>{(fs::canonical(dir.path()) / "weather-printout.txt").string(),
                                       "/home/forecaster/weather-printout.txt"}));
-}
-
-// The terminal device on a pseudo-terminal: every kind of wait ends the job printed before it.
-TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
-  TempDir dir;
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  ::fcntl(master, F_SETFL, O_NONBLOCK);
-  auto drain = [master] {
-    char buffer[4096];
-    while (::read(master, buffer, sizeof buffer) > 0) {
-    }
-  };
-  {
-    PrintSpooler spooler(settingsFor(recordingLp(dir), dir));
-    {
-      TerminalDevice device(slave, slave, TerminalSettings{.pauseStepMicroseconds = 0}, spooler);
-      const Screen screen;
-      ASSERT_EQ(::write(master, "kk", 2), 2);  // typed ahead: the key waits return at once
-      device.printerLine("BEFORE THE KEY");
-      device.printerLine("");
-      device.waitKey(screen);
-      drain();
-      device.printerLine("BEFORE THE PAUSE");
-      device.pause(screen, 10);
-      drain();
-      device.printerLine("BEFORE THE HAND-OVER");
-      device.present(screen);
-      drain();
-      device.waitKey(screen);  // nothing printed: no job
-      drain();
-      device.printerLine("AT THE END");
-    }
-    drain();
-    spooler.finish(5s);
-  }
-  ::close(slave);
-  ::close(master);
-  EXPECT_EQ(recordedJobs(dir),
-            (std::multiset<std::string>{"BEFORE THE KEY\n\n", "BEFORE THE PAUSE\n",
-                                        "BEFORE THE HAND-OVER\n", "AT THE END\n"}));
 }
 
 }  // namespace

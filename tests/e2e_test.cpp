@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "galeplot/projection.h"
-#include "shell/terminal.h"
+#include "terminal/terminal_device.h"
 #include "tests/support/pty_terminal.h"
 
 extern char** environ;

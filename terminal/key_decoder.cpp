@@ -2,7 +2,7 @@
 // that may start a sequence, part of a UTF-8 character) is held, at most kMaxSequence bytes, and
 // settled by the next byte or by the Escape timeout. Every byte is looked at a bounded number
 // of times, so any stream decodes in linear time and fixed memory.
-#include "shell/keys.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>

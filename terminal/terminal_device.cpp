@@ -1,7 +1,7 @@
 // The terminal device. Raw mode keeps the terminal's signal keys, so Ctrl-C, Ctrl-\ and Ctrl-Z
 // reach the handlers below, which give the terminal back with async-signal-safe calls only.
 // Resizes and returns from a suspension reach the waiting loop through a self-pipe.
-#include "shell/terminal.h"
+#include "terminal/terminal_device.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,14 +17,8 @@
 #include <cstring>
 #include <vector>
 
-// terminfo look-ups only; its macros are kept out of the rest of the code.
-#include <curses.h>
-#include <term.h>
-#undef lines
-#undef columns
-
 #include "shell/endings.h"
-#include "shell/keys_terminfo.h"
+#include "terminal/terminfo.h"
 
 namespace weather {
 
@@ -138,15 +132,6 @@ std::int64_t nowMicroseconds() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
 }
 
-// A terminfo string capability, or the fallback when the terminal type does not list it.
-std::string capability(const char* name, const char* fallback, bool haveTerminfo) {
-  if (haveTerminfo) {
-    const char* value = ::tigetstr(const_cast<char*>(name));
-    if (value != nullptr && value != reinterpret_cast<char*>(-1)) return value;
-  }
-  return fallback;
-}
-
 void copyInto(char* target, std::size_t capacity, std::size_t& length, const std::string& text) {
   length = std::min(text.size(), capacity);
   std::memcpy(target, text.data(), length);
@@ -182,14 +167,11 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
   termios saved{};
   if (::tcgetattr(in_, &saved) != 0) throw TerminalError("standard input is not a terminal");
 
-  int error = 0;
-  const bool haveTerminfo = ::setupterm(nullptr, out_, &error) == OK;
-  if (haveTerminfo) {
-    colours_ = std::max(::tigetnum(const_cast<char*>("colors")), 8);
-    const char* erase = ::tigetstr(const_cast<char*>("ech"));
-    erasesInBackground_ = ::tigetflag(const_cast<char*>("bce")) > 0 && erase != nullptr &&
-                          erase != reinterpret_cast<char*>(-1);
-    decoder_ = KeyDecoder(terminfoKeySequences());
+  const Terminfo entry = readTerminfo(out_);
+  if (entry.found) {
+    colours_ = std::max(entry.colours, 8);
+    erasesInBackground_ = entry.backgroundErase && entry.eraseCharacters.has_value();
+    decoder_ = KeyDecoder(entry.keys);
   }
 
   int pipeFds[2];
@@ -212,9 +194,9 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
   terminal.raw.c_cc[VTIME] = 0;
 
   copyInto(terminal.enter, sizeof terminal.enter, terminal.enterLength,
-           capability("smcup", "\x1b[?1049h", haveTerminfo));
+           entry.enterAltScreen.value_or("\x1b[?1049h"));
   copyInto(terminal.leave, sizeof terminal.leave, terminal.leaveLength,
-           "\x1b[?2026l\x1b[0m\x1b[r\x1b[?25h" + capability("rmcup", "\x1b[?1049l", haveTerminfo));
+           "\x1b[?2026l\x1b[0m\x1b[r\x1b[?25h" + entry.leaveAltScreen.value_or("\x1b[?1049l"));
 
   for (int sig : kHandledSignals) install(sig);
   ::signal(SIGPIPE, SIG_IGN);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/font.h"
-#include "shell/renderer.h"
+#include "terminal/renderer.h"
 
 namespace weather {
 namespace {

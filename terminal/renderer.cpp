@@ -1,7 +1,7 @@
 // The frame diff of the terminal view. The renderer keeps what it last sent for every cell and
 // the terminal's pen and cursor, so a frame costs only the cells that changed, the colour
 // changes between runs, and the cursor moves between changed runs.
-#include "shell/renderer.h"
+#include "terminal/renderer.h"
 
 #include <algorithm>
 

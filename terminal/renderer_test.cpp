@@ -1,7 +1,7 @@
 // The frame diff read back through a real terminal emulator: whatever the model went through,
 // the terminal shows exactly the model's cells and colours, and a frame carries no more than
 // what changed.
-#include "shell/renderer.h"
+#include "terminal/renderer.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>

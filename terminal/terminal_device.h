@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "shell/device.h"
-#include "shell/keys.h"
-#include "shell/renderer.h"
 #include "shell/spooler.h"
+#include "terminal/key_decoder.h"
+#include "terminal/renderer.h"
 
 namespace weather {
 

@@ -1,4 +1,4 @@
-#include "shell/keys.h"
+#include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

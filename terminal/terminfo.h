@@ -1,0 +1,34 @@
+// What the terminal's terminfo entry says, read once: the only place that asks terminfo
+// anything. A capability the entry lacks is simply absent here; what to do without it is the
+// caller's choice.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shell/key.h"
+
+namespace weather {
+
+struct Terminfo {
+  // Whether an entry for the terminal type was found at all.
+  bool found = false;
+  // The entry's "colors"; 0 when it lists none.
+  int colours = 0;
+  // Erases fill with the current background ("bce").
+  bool backgroundErase = false;
+  // The string capabilities the suite uses, when the entry has them.
+  std::optional<std::string> eraseCharacters;  // ech
+  std::optional<std::string> enterAltScreen;   // smcup
+  std::optional<std::string> leaveAltScreen;   // rmcup
+  // The sequences of the arrows, Home, End, Page Up, Page Down, Insert, Delete and F1-F12,
+  // paired with their keys, for the key decoder.
+  std::vector<std::pair<std::string, Key>> keys;
+};
+
+// Reads the entry of $TERM for the terminal on `fd`.
+Terminfo readTerminfo(int fd);
+
+}  // namespace weather
