@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "terminal/cell_look.h"
 #include "terminal/renderer.h"
 
 // Last: curses defines macros (clear, move, erase, ...) that would clash with our names.
@@ -116,12 +117,14 @@ CursesView::CursesView() : curses_(std::make_unique<Curses>()) {
 CursesView::~CursesView() = default;
 
 std::size_t CursesView::draw(const Screen& screen) {
+  FrameLooks looks;
+  lookFrame(screen, GraphicsView::braille, looks);
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       wchar_t text[2] = {L' ', L'\0'};
       short pair = 0;
       if (column <= screen.width()) {
-        const Renderer::View view = Renderer::viewOf(screen, row, column);
+        const CellLook view = looks.at(row, column);
         text[0] = static_cast<wchar_t>(view.ch);
         pair = pairOf(view.fg, view.bg);
       }

@@ -1,7 +1,7 @@
 // A yardstick for the frame diff, for the benchmarks only: the same screen model drawn through
 // curses (ncursesw) on an 80 x 25 xterm-256color terminal, counting the bytes curses writes for
 // each frame. Every cell goes in as the very character and colours our renderer shows for it
-// (Renderer::viewOf), so the two send the same picture and only their diffs differ.
+// (lookFrame), so the two send the same picture and only their diffs differ.
 #pragma once
 
 #include <cstddef>

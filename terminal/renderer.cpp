@@ -6,42 +6,10 @@
 #include <algorithm>
 
 #include "shell/cp437.h"
-#include "shell/font.h"
 
 namespace weather {
 
 namespace {
-
-// The code point every code-page-437 character is drawn as; code 0 shows as a blank.
-char32_t characterOf(std::uint8_t code) {
-  return code == 0 ? U' ' : cp437ToUnicode(code);
-}
-
-// The colours of the graphics screen: lit pixels white on black.
-constexpr std::uint8_t kLitColour = 15;
-constexpr std::uint8_t kDarkColour = 0;
-
-// The braille character of one 8 x 8 cell of pixels: a dot is lit when any of its 4 x 2
-// pixels is. Dots are numbered down the left column (1, 2, 3, 7) and the right (4, 5, 6, 8).
-char32_t brailleOf(const ScreenMemory& pixels, int row, int column) {
-  static constexpr std::uint8_t kDotBits[4][2] = {
-      {0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
-  unsigned dots = 0;
-  for (int y = 0; y < 8; ++y) {
-    const std::uint8_t bits = pixels[byteOffset(8 * (column - 1), 8 * (row - 1) + y)];
-    if (bits & 0xF0) dots |= kDotBits[y / 2][0];
-    if (bits & 0x0F) dots |= kDotBits[y / 2][1];
-  }
-  return dots == 0 ? U' ' : static_cast<char32_t>(0x2800 + dots);
-}
-
-bool holdsGlyph(const ScreenMemory& pixels, int row, int column, std::uint8_t code) {
-  const Glyph& shape = glyph(code);
-  for (int y = 0; y < 8; ++y) {
-    if (pixels[byteOffset(8 * (column - 1), 8 * (row - 1) + y)] != shape[y]) return false;
-  }
-  return true;
-}
 
 void appendNumber(std::string& out, int value) {
   out += std::to_string(value);
@@ -60,37 +28,28 @@ constexpr int kLongestRewrittenGap = 3;
 
 }  // namespace
 
-Renderer::View Renderer::viewOf(const Screen& screen, int row, int column) {
-  const Cell cell = screen.at(row, column);
-  if (screen.mode() == ScreenMode::text) return {characterOf(cell.ch), cell.fg, cell.bg};
-  const ScreenMemory& pixels = screen.pixels();
-  if (holdsGlyph(pixels, row, column, cell.ch)) {
-    return {characterOf(cell.ch), kLitColour, kDarkColour};
-  }
-  return {brailleOf(pixels, row, column), kLitColour, kDarkColour};
-}
-
 int Renderer::ansiIndex(int pcIndex) {
   static constexpr std::array<int, 16> kMap{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   return kMap[static_cast<std::size_t>(pcIndex & 15)];
 }
 
 void Renderer::render(const Screen& screen, std::string& out) {
+  lookFrame(screen, caps_.graphics, looks_);
   std::string body;
   if (!valid_ || screen.resetCount() != shownResets_ || screen.width() != shownWidth_) {
     paintAll(screen, body);
   } else if (screen.scrollCount() != shownScrolls_) {
     const std::uint64_t scrolls = screen.scrollCount() - shownScrolls_;
-    if (scrollPays(screen, scrolls)) sendScroll(scrolls, body);
+    if (scrollPays(scrolls)) sendScroll(scrolls, body);
     shownScrolls_ = screen.scrollCount();
   }
   for (int row = 1; row <= Screen::kRows; ++row) {
     for (int column = 1; column <= shownWidth_; ++column) {
-      const View view = viewOf(screen, row, column);
+      const View view = looks_.at(row, column);
       const Shown& was = shown(row, column);
       if (!was.known || !looksAlike(was.view, view)) {
         if (caps_.bce && view.ch == U' ') {
-          const int last = eraseRun(screen, row, column, view, body);
+          const int last = eraseRun(row, column, view, body);
           if (last > 0) {
             column = last;
             continue;
@@ -109,10 +68,10 @@ void Renderer::render(const Screen& screen, std::string& out) {
 
 // Spaces on one background from `column` on: erased in one go when that is shorter than
 // writing them. Returns the last column erased, 0 when nothing was.
-int Renderer::eraseRun(const Screen& screen, int row, int column, View view, std::string& out) {
+int Renderer::eraseRun(int row, int column, View view, std::string& out) {
   int last = column;
   while (last < shownWidth_) {
-    const View next = viewOf(screen, row, last + 1);
+    const View next = looks_.at(row, last + 1);
     if (next.ch != U' ' || next.bg != view.bg) break;
     ++last;
   }
@@ -153,7 +112,7 @@ void Renderer::paintAll(const Screen& screen, std::string& out) {
     std::array<int, 16> blanks{};
     for (int row = 1; row <= Screen::kRows; ++row) {
       for (int column = 1; column <= screen.width(); ++column) {
-        const View view = viewOf(screen, row, column);
+        const View view = looks_.at(row, column);
         if (view.ch == U' ') ++blanks[view.bg & 15];
       }
     }
@@ -164,7 +123,7 @@ void Renderer::paintAll(const Screen& screen, std::string& out) {
     // Only the cells that show a space on that background are done; the rest are sent.
     for (int row = 1; row <= Screen::kRows; ++row) {
       for (int column = 1; column <= screen.width(); ++column) {
-        const View view = viewOf(screen, row, column);
+        const View view = looks_.at(row, column);
         if (view.ch == U' ' && view.bg == blank.bg) shown(row, column) = Shown{blank, true};
       }
     }
@@ -180,13 +139,13 @@ void Renderer::paintAll(const Screen& screen, std::string& out) {
 }
 
 // Worth it when it leaves fewer cells to send than repainting the rows in place.
-bool Renderer::scrollPays(const Screen& screen, std::uint64_t scrolls) const {
+bool Renderer::scrollPays(std::uint64_t scrolls) const {
   if (scrolls >= static_cast<std::uint64_t>(Screen::kScrollRows)) return false;
   const int n = static_cast<int>(scrolls);
   int inPlace = 0, afterScroll = n * shownWidth_;
   for (int row = 1; row <= Screen::kScrollRows; ++row) {
     for (int column = 1; column <= shownWidth_; ++column) {
-      const View view = viewOf(screen, row, column);
+      const View view = looks_.at(row, column);
       const Shown& here = shown(row, column);
       inPlace += !here.known || !looksAlike(here.view, view);
       if (row + n <= Screen::kScrollRows) {

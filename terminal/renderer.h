@@ -1,8 +1,8 @@
 // Turns the screen model into the bytes that bring a terminal from the last frame it was sent
 // to the model's frame: only the cells that differ, one colour change per run of colours, a
-// scroll of rows 1-24 as a region scroll, all framed as one synchronized update. The graphics
-// screen is drawn in braille, 2 x 4 dots a cell, each dot 4 x 2 pixels; a cell that holds
-// exactly the glyph of the character printed there is drawn as that character.
+// scroll of rows 1-24 as a region scroll, all framed as one synchronized update. What each cell
+// looks like is the views' business (terminal/cell_look.h): the renderer is the one writer of
+// their looks, with the diff, the pen, the cursor, erases and scrolls.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/screen.h"
+#include "terminal/cell_look.h"
 
 namespace weather {
 
@@ -22,6 +23,8 @@ struct TerminalCaps {
   // Erases (ED, EL, ECH) fill with the current background (terminfo "bce", with "ech"): runs of
   // blanks are then erased rather than written.
   bool bce = true;
+  // How the graphics screen is drawn in cells.
+  GraphicsView graphics = GraphicsView::braille;
 };
 
 class Renderer {
@@ -42,15 +45,7 @@ class Renderer {
   // PC palette index to ANSI colour index (blue and red swap places, and so on).
   static int ansiIndex(int pcIndex);
 
-  // What a terminal cell shows: a character (as a code point) and two palette indices.
-  struct View {
-    char32_t ch = U' ';
-    std::uint8_t fg = 7;
-    std::uint8_t bg = 0;
-    friend bool operator==(const View&, const View&) = default;
-  };
-  // What the terminal should show for a cell of the screen model.
-  static View viewOf(const Screen& screen, int row, int column);
+  using View = CellLook;
 
  private:
   // A cell the terminal shows; `known` is false where the terminal's content is not ours.
@@ -68,10 +63,10 @@ class Renderer {
   Pen penFor(View view) const;
 
   void paintAll(const Screen& screen, std::string& out);
-  bool scrollPays(const Screen& screen, std::uint64_t scrolls) const;
+  bool scrollPays(std::uint64_t scrolls) const;
   void sendScroll(std::uint64_t scrolls, std::string& out);
   void sendCell(int row, int column, View view, std::string& out);
-  int eraseRun(const Screen& screen, int row, int column, View view, std::string& out);
+  int eraseRun(int row, int column, View view, std::string& out);
   void moveTo(int row, int column, std::string& out);
   void setPen(View view, std::string& out);
   void placeCursor(const Screen& screen, std::string& out);
@@ -81,6 +76,7 @@ class Renderer {
   }
 
   TerminalCaps caps_;
+  FrameLooks looks_;  // the frame being sent, as the view sees it
   bool valid_ = false;
   std::array<Shown, Screen::kRows * Screen::kMaxColumns> shown_{};
   int shownWidth_ = 0;

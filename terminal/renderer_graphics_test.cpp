@@ -8,6 +8,13 @@
 namespace weather {
 namespace {
 
+// What the braille view shows in one cell.
+char32_t brailleCell(const Screen& screen, int row, int column) {
+  FrameLooks looks;
+  lookFrame(screen, GraphicsView::braille, looks);
+  return looks.at(row, column).ch;
+}
+
 std::string frame(Renderer& renderer, const Screen& screen) {
   std::string out;
   renderer.render(screen, out);
@@ -24,14 +31,14 @@ TEST(RendererGraphics, PixelsAsBrailleAndTextAsCharacters) {
   for (int y = 0; y < 8; ++y) screen.pixels()[byteOffset(8, y)] = 0xFF;
   screen.moveCursor(3, 5);
   screen.printText("Miami");
-  EXPECT_EQ(Renderer::viewOf(screen, 1, 1).ch, U'\u2881');  // dots 1 and 8
-  EXPECT_EQ(Renderer::viewOf(screen, 1, 2).ch, U'\u28FF');
-  EXPECT_EQ(Renderer::viewOf(screen, 1, 3).ch, U' ');
-  EXPECT_EQ(Renderer::viewOf(screen, 3, 5).ch, U'M');
+  EXPECT_EQ(brailleCell(screen, 1, 1), U'\u2881');  // dots 1 and 8
+  EXPECT_EQ(brailleCell(screen, 1, 2), U'\u28FF');
+  EXPECT_EQ(brailleCell(screen, 1, 3), U' ');
+  EXPECT_EQ(brailleCell(screen, 3, 5), U'M');
   // A pixel set inside a text cell: the cell no longer holds the glyph and shows as braille.
   setPixel(screen.pixels(), 8 * 5 + 7, 8 * 2 + 7, !pixelAt(screen.pixels(), 8 * 5 + 7, 8 * 2 + 7));
-  EXPECT_GE(Renderer::viewOf(screen, 3, 6).ch, U'\u2800');
-  EXPECT_LE(Renderer::viewOf(screen, 3, 6).ch, U'\u28FF');
+  EXPECT_GE(brailleCell(screen, 3, 6), U'\u2800');
+  EXPECT_LE(brailleCell(screen, 3, 6), U'\u28FF');
 }
 
 TEST(RendererGraphics, AChangeOfAFewPixelsSendsOnlyTheirCells) {

@@ -287,6 +287,15 @@ std::string degreesLabel(int degrees, char positive, char negative) {
   return std::to_string(std::abs(degrees)) + (degrees < 0 ? negative : positive);
 }
 
+// Labels stand on whole character cells, so that a terminal that draws the map in characters
+// finds each of their letters as one glyph and shows it as text.
+int cellAtOrAfter(int pixel) {
+  return (pixel + kCell - 1) / kCell * kCell;
+}
+int cellAtOrBefore(int pixel) {
+  return pixel / kCell * kCell;
+}
+
 Box labelBox(int left, int top, const std::string& text) {
   return {left, top, static_cast<int>(text.size()) * kCell, kCell};
 }
@@ -366,9 +375,10 @@ void drawLabels(ScreenMemory& memory, const ScreenMemory& lines) {
   for (const int longitude : gridLongitudes()) {
     // Just right of its meridian, at the bottom or the top of the map.
     const std::string text = degreesLabel(longitude, 'E', 'W');
-    const int left = pixelColumn(longitude) + kLabelGap;
-    longitudes.push_back({text, labelBox(left, kViewportBottom - kLabelGap - kCell + 1, text),
-                          labelBox(left, kLabelGap, text)});
+    const int left = cellAtOrAfter(pixelColumn(longitude) + kLabelGap);
+    longitudes.push_back(
+        {text, labelBox(left, cellAtOrBefore(kViewportBottom - kLabelGap - kCell + 1), text),
+         labelBox(left, cellAtOrAfter(kLabelGap), text)});
   }
   placeLabels(memory, lines, longitudes);
 
@@ -376,10 +386,10 @@ void drawLabels(ScreenMemory& memory, const ScreenMemory& lines) {
   for (const int latitude : gridLatitudes()) {
     // Just above its parallel, at the left or the right edge of the map.
     const std::string text = degreesLabel(latitude, 'N', 'S');
-    const int top = pixelRow(latitude) - kLabelGap - kCell + 1;
+    const int top = cellAtOrBefore(pixelRow(latitude) - kLabelGap - kCell + 1);
     const int width = static_cast<int>(text.size()) * kCell;
-    latitudes.push_back({text, labelBox(kLabelGap + 1, top, text),
-                         labelBox(kViewportRight - kLabelGap - width, top, text)});
+    latitudes.push_back({text, labelBox(cellAtOrAfter(kLabelGap + 1), top, text),
+                         labelBox(cellAtOrBefore(kViewportRight - kLabelGap - width), top, text)});
   }
   placeLabels(memory, lines, latitudes);
 }

@@ -1,0 +1,66 @@
+// The character views of the graphics screen, cell by cell: pixels as braille dots or half
+// blocks, and cells that spell a glyph (printed text, the map picture's labels) as characters.
+#include <gtest/gtest.h>
+
+#include "shell/font.h"
+#include "terminal/cell_look.h"
+
+namespace weather {
+namespace {
+
+// Draws one 8 x 8 pattern into cell (row, column) of the graphics screen.
+void drawCell(Screen& screen, int row, int column, const Glyph& pattern) {
+  for (int y = 0; y < 8; ++y) {
+    screen.pixels()[byteOffset(8 * (column - 1), 8 * (row - 1) + y)] = pattern[y];
+  }
+}
+
+char32_t cellIn(const Screen& screen, GraphicsView view, int row, int column) {
+  FrameLooks looks;
+  lookFrame(screen, view, looks);
+  return looks.at(row, column).ch;
+}
+
+TEST(GraphicsViews, PixelsAsDotsOrBlocksAndLabelsAsText) {
+  struct Case {
+    const char* name;
+    Glyph pattern;
+    char32_t braille;
+    char32_t blocks;
+  };
+  const Case cases[] = {
+      {"nothing", {}, U' ', U' '},
+      {"a line near the top", {0, 0xFF, 0, 0, 0, 0, 0, 0}, U'\u2809', U'\u2580'},
+      {"a line near the bottom", {0, 0, 0, 0, 0, 0, 0xFF, 0}, U'\u28C0', U'\u2584'},
+      {"a vertical line", {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10}, U'\u2847', U'\u2588'},
+      {"a lone pixel", {0, 0, 0, 0x01, 0, 0, 0, 0}, U'\u2810', U' '},
+      // The map picture's own labels, drawn with the font: text in every view.
+      {"the label letter W", glyph('W'), U'W', U'W'},
+      {"the label digit 7", glyph('7'), U'7', U'7'},
+      // A dash is also what a grid line makes by chance: pixels, not text.
+      {"a dash's shape", glyph('-'), U'\u2812', U'\u2580'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    screen.setGraphicsMode();
+    drawCell(screen, 5, 10, c.pattern);
+    EXPECT_EQ(cellIn(screen, GraphicsView::braille, 5, 10), c.braille);
+    EXPECT_EQ(cellIn(screen, GraphicsView::blocks, 5, 10), c.blocks);
+  }
+}
+
+TEST(GraphicsViews, TextPrintedOnTheGraphicsScreenStaysText) {
+  Screen screen;
+  screen.setGraphicsMode();
+  screen.moveCursor(20, 9);
+  screen.printText("ANNA -80.00");
+  for (GraphicsView view : {GraphicsView::braille, GraphicsView::blocks}) {
+    std::u32string row;
+    for (int column = 9; column <= 19; ++column) row += cellIn(screen, view, 20, column);
+    EXPECT_EQ(row, U"ANNA -80.00");
+  }
+}
+
+}  // namespace
+}  // namespace weather
