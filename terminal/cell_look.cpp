@@ -15,6 +15,14 @@ void lookFrame(const Screen& screen, GraphicsView graphics, FrameLooks& looks) {
   } else {
     lookBraille(screen, looks);
   }
+  if (screen.mode() == ScreenMode::graphics && showsPixels(graphics)) {
+    // Pictures cover every row but the last, which stays text (and braille where no glyph is).
+    for (int row = 1; row < Screen::kRows; ++row) {
+      for (int column = 1; column <= screen.width(); ++column) {
+        looks.at(row, column) = {kPictureCell, 15, 0};
+      }
+    }
+  }
 }
 
 }  // namespace weather

@@ -34,7 +34,16 @@ class FrameLooks {
 enum class GraphicsView : std::uint8_t {
   braille,  // 2 x 4 dots a cell, each dot 4 x 2 pixels
   blocks,   // half blocks, for fonts without braille (the Linux console)
+  sixel,    // real pixels (terminal/pixel_view.h), as sixel images
+  kitty,    // real pixels, with the kitty graphics protocol
 };
+
+inline bool showsPixels(GraphicsView view) {
+  return view == GraphicsView::sixel || view == GraphicsView::kitty;
+}
+
+// The look of a cell that a picture covers: no character view draws it.
+inline constexpr char32_t kPictureCell = U'\uFFFF';
 
 // The looks of every cell the screen shows (its width in columns): the characters and colours
 // of the text screen, or the graphics screen drawn by `graphics`.

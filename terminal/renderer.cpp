@@ -23,6 +23,10 @@ bool looksAlike(const Renderer::View& shown, const Renderer::View& wanted) {
   return shown == wanted || (isBlank(shown.ch) && isBlank(wanted.ch) && shown.bg == wanted.bg);
 }
 
+PixelProtocol protocolOf(GraphicsView view) {
+  return view == GraphicsView::kitty ? PixelProtocol::kitty : PixelProtocol::sixel;
+}
+
 // A gap this short on the cursor's row is cheaper to write again than to jump over.
 constexpr int kLongestRewrittenGap = 3;
 
@@ -43,9 +47,14 @@ void Renderer::render(const Screen& screen, std::string& out) {
     if (scrollPays(scrolls)) sendScroll(scrolls, body);
     shownScrolls_ = screen.scrollCount();
   }
+  sendPictures(screen, body);
   for (int row = 1; row <= Screen::kRows; ++row) {
     for (int column = 1; column <= shownWidth_; ++column) {
       const View view = looks_.at(row, column);
+      if (view.ch == kPictureCell) {
+        shown(row, column) = Shown{view, true};  // sendPictures drew it
+        continue;
+      }
       const Shown& was = shown(row, column);
       if (!was.known || !looksAlike(was.view, view)) {
         if (caps_.bce && view.ch == U' ') {
@@ -64,6 +73,26 @@ void Renderer::render(const Screen& screen, std::string& out) {
   out += "\x1b[?2026h";
   out += body;
   out += "\x1b[?2026l";
+}
+
+// Pictures for the graphics screen where the view shows pixels; leaving it takes them away.
+void Renderer::sendPictures(const Screen& screen, std::string& out) {
+  if (!showsPixels(caps_.graphics)) return;
+  const PixelProtocol protocol = protocolOf(caps_.graphics);
+  if (screen.mode() != ScreenMode::graphics) {
+    pixels_.leave(protocol, out);
+    return;
+  }
+  if (pixels_.send(screen, protocol, caps_.cell, out)) {
+    cursorRow_ = 0;  // terminals leave the cursor in different places after a picture
+    pen_ = Pen{};
+  }
+}
+
+std::string Renderer::leaveBytes() const {
+  std::string bytes = "\x1b[?2026l\x1b[0m\x1b[r\x1b[?25h";
+  if (caps_.graphics == GraphicsView::kitty) bytes += PixelView::clear(PixelProtocol::kitty);
+  return bytes;
 }
 
 // Spaces on one background from `column` on: erased in one go when that is shorter than
@@ -104,6 +133,8 @@ int Renderer::eraseRun(int row, int column, View view, std::string& out) {
 }
 
 void Renderer::paintAll(const Screen& screen, std::string& out) {
+  // The screen is cleared: pictures go too, and the whole picture is sent again.
+  if (showsPixels(caps_.graphics)) pixels_.leave(protocolOf(caps_.graphics), out);
   out += "\x1b[0m";
   pen_ = Pen{};
   for (Shown& cell : shown_) cell.known = false;
@@ -141,6 +172,8 @@ void Renderer::paintAll(const Screen& screen, std::string& out) {
 // Worth it when it leaves fewer cells to send than repainting the rows in place.
 bool Renderer::scrollPays(std::uint64_t scrolls) const {
   if (scrolls >= static_cast<std::uint64_t>(Screen::kScrollRows)) return false;
+  // A region scroll would move the pictures under what was last sent of them.
+  if (showsPixels(caps_.graphics)) return false;
   const int n = static_cast<int>(scrolls);
   int inPlace = 0, afterScroll = n * shownWidth_;
   for (int row = 1; row <= Screen::kScrollRows; ++row) {

@@ -11,6 +11,7 @@
 
 #include "shell/screen.h"
 #include "terminal/cell_look.h"
+#include "terminal/pixel_view.h"
 
 namespace weather {
 
@@ -23,8 +24,10 @@ struct TerminalCaps {
   // Erases (ED, EL, ECH) fill with the current background (terminfo "bce", with "ech"): runs of
   // blanks are then erased rather than written.
   bool bce = true;
-  // How the graphics screen is drawn in cells.
+  // How the graphics screen is drawn: in characters, or as pictures.
   GraphicsView graphics = GraphicsView::braille;
+  // A cell's size in device pixels, for the pictures.
+  terminal::CellSize cell{10, 20};
 };
 
 class Renderer {
@@ -37,7 +40,14 @@ class Renderer {
   }
   // The terminal's content is unknown (first frame, back from a suspension, a resize): the
   // next frame clears it and paints every cell.
-  void invalidate() { valid_ = false; }
+  void invalidate() {
+    valid_ = false;
+    pixels_.invalidate();
+  }
+
+  // What must be written before the terminal is given back: the frame's end, the pen and scroll
+  // region reset, the cursor shown, and every picture taken away.
+  std::string leaveBytes() const;
 
   // Appends the bytes of the next frame to `out`; appends nothing when nothing changed.
   void render(const Screen& screen, std::string& out);
@@ -75,8 +85,11 @@ class Renderer {
     return shown_[(row - 1) * Screen::kMaxColumns + column - 1];
   }
 
+  void sendPictures(const Screen& screen, std::string& out);
+
   TerminalCaps caps_;
   FrameLooks looks_;  // the frame being sent, as the view sees it
+  PixelView pixels_;
   bool valid_ = false;
   std::array<Shown, Screen::kRows * Screen::kMaxColumns> shown_{};
   int shownWidth_ = 0;

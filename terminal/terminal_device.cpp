@@ -38,7 +38,7 @@ struct TerminalState {
   int wakeWrite = -1;
   volatile sig_atomic_t active = 0;
 };
-TerminalState terminal;
+TerminalState tty;
 
 // The faults of the process itself, and the job-control and resize signals. The signals that end
 // the suite from outside (Ctrl-C, kill, a hang-up) are the ending signals' (shell/endings.h): they
@@ -59,19 +59,19 @@ void writeRaw(int fd, const char* bytes, std::size_t length) {
 // The mode changes at once (TCSANOW): bytes already written were processed when written, and
 // waiting for them to drain could hang on a terminal that has stopped reading.
 void giveTerminalBack() {
-  if (!terminal.active) return;
-  writeRaw(terminal.out, terminal.leave, terminal.leaveLength);
-  ::tcsetattr(terminal.in, TCSANOW, &terminal.saved);
+  if (!tty.active) return;
+  writeRaw(tty.out, tty.leave, tty.leaveLength);
+  ::tcsetattr(tty.in, TCSANOW, &tty.saved);
 }
 
 void takeTerminal() {
-  ::tcsetattr(terminal.in, TCSANOW, &terminal.raw);
-  writeRaw(terminal.out, terminal.enter, terminal.enterLength);
+  ::tcsetattr(tty.in, TCSANOW, &tty.raw);
+  writeRaw(tty.out, tty.enter, tty.enterLength);
 }
 
 void wake(char why) {
   const int savedErrno = errno;
-  if (terminal.wakeWrite >= 0) (void)!::write(terminal.wakeWrite, &why, 1);
+  if (tty.wakeWrite >= 0) (void)!::write(tty.wakeWrite, &why, 1);
   errno = savedErrno;
 }
 
@@ -111,7 +111,7 @@ void onSignal(int sig) {
       ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
       ::raise(SIGTSTP);
       install(SIGTSTP);
-      if (terminal.active) takeTerminal();
+      if (tty.active) takeTerminal();
       wake('r');
       errno = savedErrno;
       return;
@@ -119,7 +119,7 @@ void onSignal(int sig) {
     default:
       // A fault: the terminal is given back, then the signal does what it always does.
       giveTerminalBack();
-      terminal.active = 0;
+      tty.active = 0;
       restoreDefault(sig);
       ::raise(sig);
       return;
@@ -163,7 +163,7 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
       settings_(std::move(settings)),
       renderer_(TerminalCaps{}),
       printer_(printer) {
-  if (terminal.active) throw TerminalError("the terminal is already in use");
+  if (tty.active) throw TerminalError("the terminal is already in use");
   termios saved{};
   if (::tcgetattr(in_, &saved) != 0) throw TerminalError("standard input is not a terminal");
 
@@ -176,44 +176,44 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
 
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw TerminalError("no pipe for signals");
-  terminal.wakeRead = pipeFds[0];
-  terminal.wakeWrite = pipeFds[1];
+  tty.wakeRead = pipeFds[0];
+  tty.wakeWrite = pipeFds[1];
 
-  terminal.in = in_;
-  terminal.out = out_;
-  terminal.saved = saved;
-  terminal.raw = saved;
+  tty.in = in_;
+  tty.out = out_;
+  tty.saved = saved;
+  tty.raw = saved;
   // Raw input with the signal keys kept; output is sent exactly as the renderer built it.
-  terminal.raw.c_iflag &=
+  tty.raw.c_iflag &=
       ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  terminal.raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  terminal.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  terminal.raw.c_lflag |= ISIG;
-  terminal.raw.c_cflag |= CS8;
-  terminal.raw.c_cc[VMIN] = 1;
-  terminal.raw.c_cc[VTIME] = 0;
+  tty.raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  tty.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  tty.raw.c_lflag |= ISIG;
+  tty.raw.c_cflag |= CS8;
+  tty.raw.c_cc[VMIN] = 1;
+  tty.raw.c_cc[VTIME] = 0;
 
-  copyInto(terminal.enter, sizeof terminal.enter, terminal.enterLength,
+  copyInto(tty.enter, sizeof tty.enter, tty.enterLength,
            entry.enterAltScreen.value_or("\x1b[?1049h"));
-  copyInto(terminal.leave, sizeof terminal.leave, terminal.leaveLength,
-           "\x1b[?2026l\x1b[0m\x1b[r\x1b[?25h" + entry.leaveAltScreen.value_or("\x1b[?1049l"));
+  leaveAltScreen_ = entry.leaveAltScreen.value_or("\x1b[?1049l");
+  copyInto(tty.leave, sizeof tty.leave, tty.leaveLength, renderer_.leaveBytes() + leaveAltScreen_);
 
   for (int sig : kHandledSignals) install(sig);
   ::signal(SIGPIPE, SIG_IGN);
   EndingSignals::setEmergencyExit(giveTerminalBack);
-  terminal.active = 1;
+  tty.active = 1;
   takeTerminal();
   readSize();
 }
 
 TerminalDevice::~TerminalDevice() {
   giveTerminalBack();
-  terminal.active = 0;
+  tty.active = 0;
   EndingSignals::setEmergencyExit(nullptr);
   for (int sig : kHandledSignals) restoreDefault(sig);
-  ::close(terminal.wakeRead);
-  ::close(terminal.wakeWrite);
-  terminal.wakeRead = terminal.wakeWrite = -1;
+  ::close(tty.wakeRead);
+  ::close(tty.wakeWrite);
+  tty.wakeRead = tty.wakeWrite = -1;
 }
 
 Key TerminalDevice::pollKey() {
@@ -296,7 +296,7 @@ std::string_view TerminalDevice::pendingBell() {
 void TerminalDevice::waitForInput(std::int64_t timeoutUs) {
   answerEndingSignals();
   pollfd fds[3] = {
-      {in_, POLLIN, 0}, {terminal.wakeRead, POLLIN, 0}, {EndingSignals::wakeFd(), POLLIN, 0}};
+      {in_, POLLIN, 0}, {tty.wakeRead, POLLIN, 0}, {EndingSignals::wakeFd(), POLLIN, 0}};
   timespec timeout{};
   if (timeoutUs >= 0) {
     timeout.tv_sec = static_cast<time_t>(timeoutUs / 1'000'000);
@@ -340,7 +340,7 @@ void TerminalDevice::queueKeys() {
 
 void TerminalDevice::takeSignals() {
   char why[64];
-  for (ssize_t count; (count = ::read(terminal.wakeRead, why, sizeof why)) > 0;) {
+  for (ssize_t count; (count = ::read(tty.wakeRead, why, sizeof why)) > 0;) {
     for (ssize_t i = 0; i < count; ++i) {
       if (why[i] == 'w') readSize();
       renderer_.invalidate();

@@ -85,6 +85,7 @@ class TerminalDevice : public Device {
   // (terminfo "bce" and "ech"); without both, blanks are written as spaces.
   bool erasesInBackground_ = false;
   bool noticeShown_ = false;
+  std::string leaveAltScreen_;  // what takes the terminal off its alternate screen
   std::string frame_;
 };
 
