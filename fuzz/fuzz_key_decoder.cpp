@@ -1,7 +1,11 @@
 // Any byte stream into the key decoder, cut into reads at any points with any time between
 // them, and with or without sequences from a terminfo entry. Every key has one of the two
-// shapes, the decoder never asks to be woken in the past, a timed-out wait always settles the
-// held bytes, and the keys are the same when the reads are cut byte by byte.
+// shapes, every reply is bounded and starts with Escape, the decoder never asks to be woken in
+// the past, a timed-out wait always settles the held bytes, and the keys and replies are the same
+// when the reads are cut byte by byte. Then a control string of any content, cut anywhere and
+// coming at any pace the string timeout allows, gives no key and is one reply or, too long,
+// none.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,6 +73,43 @@ Extra madeUpSequences(FuzzedDataProvider& input) {
   return extra;
 }
 
+void checkReplies(const std::vector<std::string>& replies, std::size_t from) {
+  for (std::size_t i = from; i < replies.size(); ++i) {
+    require(
+        !replies[i].empty() && replies[i].size() <= weather::kMaxReply && replies[i][0] == '\x1b',
+        "a reply starts with Escape and is at most kMaxReply bytes");
+  }
+}
+
+// A control string with the fuzzer's content, kept free of the bytes that end it, fed in pieces.
+void checkString(FuzzedDataProvider& input) {
+  static constexpr char kOpeners[] = {'P', '_', ']'};
+  const char opener = kOpeners[input.ConsumeIntegralInRange<int>(0, 2)];
+  std::string content = input.ConsumeRandomLengthString(6000);
+  std::erase_if(content, [opener](char c) { return c == '\x1b' || (opener == ']' && c == '\a'); });
+  // With nothing inside, Escape, the opening byte and Escape may be Alt and a key, then Escape:
+  // they must come together, and the fuzzer's timing would part them. One byte is enough.
+  if (content.empty()) content = "1";
+  const std::string bytes = std::string("\x1b") + opener + content + "\x1b\\";
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  std::vector<std::string> replies;
+  std::int64_t now = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length =
+        std::min<std::size_t>(bytes.size() - at, input.ConsumeIntegralInRange<std::size_t>(1, 64));
+    decoder.feed(std::string_view(bytes).substr(at, length), now, keys, replies);
+    at += length;
+    // The opening bytes alone must come on together; after them the string may take its time.
+    now += at <= 2 ? 0 : input.ConsumeIntegralInRange<int>(0, weather::kStringTimeoutMs - 1);
+  }
+  decoder.tick(now + 1'000'000, keys, replies);
+  require(keys.empty(), "no key comes from inside a control string");
+  const bool fits = bytes.size() <= weather::kMaxReply;
+  require(replies.size() == (fits ? 1u : 0u), "a string is one reply, or none when too long");
+  require(!fits || replies[0] == bytes, "a reply is handed out as its bytes came");
+}
+
 void checkKeys(const std::vector<Key>& keys, std::size_t from) {
   for (std::size_t i = from; i < keys.size(); ++i) {
     const Key& key = keys[i];
@@ -90,41 +131,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyDecoder whole(extra);
   KeyDecoder bytewise(extra);
   std::vector<Key> wholeKeys, bytewiseKeys;
+  std::vector<std::string> wholeReplies, bytewiseReplies;
   std::int64_t now = input.ConsumeIntegralInRange<std::int64_t>(0, 1'000'000);
   std::size_t bytesFed = 0;
 
+  if (input.ConsumeIntegralInRange<int>(0, 3) == 0) checkString(input);
   while (input.remaining_bytes() > 0) {
     const std::size_t seen = wholeKeys.size();
+    const std::size_t repliesSeen = wholeReplies.size();
     // Time between reads: mostly around the Escape timeout, now and then a long idle.
     now += input.ConsumeBool() ? input.ConsumeIntegralInRange<int>(0, 2 * weather::kEscapeTimeoutMs)
                                : input.ConsumeIntegral<std::uint16_t>();
     if (input.ConsumeIntegralInRange<int>(0, 3) == 0) {
       // A wait that ends with no bytes: anything held that is due comes out.
-      whole.tick(now, wholeKeys);
-      bytewise.tick(now, bytewiseKeys);
+      whole.tick(now, wholeKeys, wholeReplies);
+      bytewise.tick(now, bytewiseKeys, bytewiseReplies);
       require(whole.msUntilDeadline(now) != 0, "a tick leaves nothing due");
     } else {
       const std::string bytes = input.ConsumeRandomLengthString(64);
-      whole.feed(bytes, now, wholeKeys);
-      if (bytes.empty()) bytewise.feed(bytes, now, bytewiseKeys);
-      for (const char byte : bytes) bytewise.feed(std::string(1, byte), now, bytewiseKeys);
+      whole.feed(bytes, now, wholeKeys, wholeReplies);
+      if (bytes.empty()) bytewise.feed(bytes, now, bytewiseKeys, bytewiseReplies);
+      for (const char byte : bytes) {
+        bytewise.feed(std::string(1, byte), now, bytewiseKeys, bytewiseReplies);
+      }
       bytesFed += bytes.size();
       // Held bytes wait for the timeout from the last byte that came.
       const int wait = whole.msUntilDeadline(now);
-      require(bytes.empty() || wait == -1 || wait == weather::kEscapeTimeoutMs,
+      require(bytes.empty() || wait == -1 || wait == weather::kEscapeTimeoutMs ||
+                  wait == weather::kStringTimeoutMs,
               "after a read, held bytes wait the whole timeout");
     }
     const int wait = whole.msUntilDeadline(now);
-    require(wait == -1 || (wait >= 0 && wait <= weather::kEscapeTimeoutMs),
+    require(wait == -1 || (wait >= 0 && wait <= weather::kStringTimeoutMs),
             "the wait is -1 or from now to the timeout");
     require(bytewise.msUntilDeadline(now) == wait, "cutting the reads does not change the wait");
     checkKeys(wholeKeys, seen);
+    checkReplies(wholeReplies, repliesSeen);
     require(wholeKeys == bytewiseKeys, "cutting the reads does not change the keys");
+    require(wholeReplies == bytewiseReplies, "cutting the reads does not change the replies");
     require(wholeKeys.size() <= bytesFed, "no more keys than bytes");
   }
   // Long after the last byte everything held has come out.
   now += 1'000'000;
-  whole.tick(now, wholeKeys);
+  whole.tick(now, wholeKeys, wholeReplies);
   require(whole.msUntilDeadline(now) == -1, "nothing is held long after the last byte");
   checkKeys(wholeKeys, 0);
   require(wholeKeys.size() <= bytesFed, "no more keys than bytes");

@@ -1,7 +1,8 @@
 // The key decoder: a byte-at-a-time state machine. Whatever cannot be decided yet (an Escape
 // that may start a sequence, part of a UTF-8 character) is held, at most kMaxSequence bytes, and
-// settled by the next byte or by the Escape timeout. Every byte is looked at a bounded number
-// of times, so any stream decodes in linear time and fixed memory.
+// settled by the next byte or by the Escape timeout; a control string is held up to kMaxReply
+// bytes until its end. Every byte is looked at a bounded number of times, so any stream decodes
+// in linear time and fixed memory.
 #include "terminal/key_decoder.h"
 
 #include <algorithm>
@@ -14,8 +15,9 @@ namespace weather {
 
 namespace {
 
-// The longest sequence held; longer ones are thrown away to their final byte.
-constexpr std::size_t kMaxSequence = 32;
+// The longest sequence held; longer ones are thrown away to their final byte. Room for the
+// longest device-attributes reply seen (xterm's, 37 bytes) several times over.
+constexpr std::size_t kMaxSequence = 128;
 // Ctrl+@ sends byte 0; the PC reports that key as the extended code 3.
 constexpr std::uint8_t kNulScan = 3;
 constexpr std::uint8_t kShiftTabScan = 15;
@@ -26,6 +28,31 @@ constexpr unsigned char kEsc = 0x1B;
 // these bytes, then the button and the column and row as three raw bytes of any value.
 constexpr std::string_view kMouseReport = "\x1b[M";
 constexpr int kMouseReportBytes = 3;
+
+// The bytes after Escape that open a control string: DCS, APC, OSC, SOS and PM.
+bool opensString(unsigned char b) {
+  return b == 'P' || b == '_' || b == ']' || b == 'X' || b == '^';
+}
+
+// A whole CSI sequence that a terminal sends only as a reply to a question: device attributes
+// "CSI ? ... c", window and cell sizes "CSI ... t", graphics geometry "CSI ? ... S" and mode
+// states "CSI ... $ y". No key ends that way ("CSI 1;2 S" is Shift+F4, so S needs the "?").
+bool isCsiReply(std::string_view sequence) {
+  if (sequence.size() < 3 || sequence[1] != '[' || sequence[2] == '[') return false;
+  const std::string_view parameters = sequence.substr(2, sequence.size() - 3);
+  const bool questionMark = !parameters.empty() && parameters[0] == '?';
+  switch (sequence.back()) {
+    case 't':
+      return true;
+    case 'c':
+    case 'S':
+      return questionMark;
+    case 'y':
+      return !parameters.empty() && parameters.back() == '$';
+    default:
+      return false;
+  }
+}
 
 Key ordinaryKey(char c) {
   return Key(1, c);
@@ -172,29 +199,47 @@ KeyDecoder::KeyDecoder(std::vector<std::pair<std::string, Key>> extra) {
   sequence_.reserve(kMaxSequence);
 }
 
-void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<Key>& out) {
+void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<Key>& keys,
+                      std::vector<std::string>& replies) {
+  Out out{keys, replies};
   // Whatever was held and timed out before these bytes came stands on its own.
-  tick(nowMs, out);
+  tick(nowMs, keys, replies);
   for (char c : bytes) step(static_cast<unsigned char>(c), nowMs, out);
 }
 
-void KeyDecoder::tick(std::int64_t nowMs, std::vector<Key>& out) {
-  while (holding() && nowMs - heldSinceMs_ >= kEscapeTimeoutMs) expire(out);
+void KeyDecoder::tick(std::int64_t nowMs, std::vector<Key>& keys,
+                      std::vector<std::string>& replies) {
+  Out out{keys, replies};
+  while (holding() && nowMs - heldSinceMs_ >= timeoutMs()) expire(out);
+}
+
+void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<Key>& keys) {
+  std::vector<std::string> dropped;
+  feed(bytes, nowMs, keys, dropped);
+}
+
+void KeyDecoder::tick(std::int64_t nowMs, std::vector<Key>& keys) {
+  std::vector<std::string> dropped;
+  tick(nowMs, keys, dropped);
 }
 
 int KeyDecoder::msUntilDeadline(std::int64_t nowMs) const {
   if (!holding()) return -1;
-  const std::int64_t left = heldSinceMs_ + kEscapeTimeoutMs - nowMs;
+  const std::int64_t left = heldSinceMs_ + timeoutMs() - nowMs;
   return static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
 }
 
-void KeyDecoder::step(unsigned char byte, std::int64_t nowMs, std::vector<Key>& out) {
+void KeyDecoder::step(unsigned char byte, std::int64_t nowMs, Out& out) {
   const bool afterCr = afterCr_;
   afterCr_ = false;
   if (state_ == State::mouseReport) {
     // A report's bytes look like typed characters; they are never keys.
     heldSinceMs_ = nowMs;
     if (--reportBytesLeft_ == 0) state_ = State::ground;
+    return;
+  }
+  if (state_ == State::string || state_ == State::stringEscape) {
+    stepString(byte, nowMs, out);
     return;
   }
   if (state_ == State::skip) {
@@ -212,8 +257,7 @@ void KeyDecoder::step(unsigned char byte, std::int64_t nowMs, std::vector<Key>& 
   stepGround(byte, afterCr, nowMs, out);
 }
 
-void KeyDecoder::stepGround(unsigned char byte, bool afterCr, std::int64_t nowMs,
-                            std::vector<Key>& out) {
+void KeyDecoder::stepGround(unsigned char byte, bool afterCr, std::int64_t nowMs, Out& out) {
   switch (byte) {
     case kEsc:
       sequence_.assign(1, static_cast<char>(kEsc));
@@ -223,25 +267,25 @@ void KeyDecoder::stepGround(unsigned char byte, bool afterCr, std::int64_t nowMs
     case '\r':
       afterCr_ = true;
       crMs_ = nowMs;
-      out.push_back(ordinaryKey(kEnter));
+      out.keys.push_back(ordinaryKey(kEnter));
       return;
     case '\n':
       // A terminal that sends CR LF for Enter gives one key; a LF long after the CR is its own.
       if (afterCr && nowMs - crMs_ < kEscapeTimeoutMs) return;
-      out.push_back(ordinaryKey(kEnter));
+      out.keys.push_back(ordinaryKey(kEnter));
       return;
     case 0x7F:
     case 0x08:
-      out.push_back(ordinaryKey(kBackspace));
+      out.keys.push_back(ordinaryKey(kBackspace));
       return;
     case 0x00:
-      out.push_back(specialKey(kNulScan));
+      out.keys.push_back(specialKey(kNulScan));
       return;
     default:
       break;
   }
   if (byte < 0x80) {
-    out.push_back(ordinaryKey(static_cast<char>(byte)));
+    out.keys.push_back(ordinaryKey(static_cast<char>(byte)));
     return;
   }
   // A UTF-8 lead byte. C0, C1 and F5-F7 can only start overlong or out-of-range characters, but
@@ -257,18 +301,18 @@ void KeyDecoder::stepGround(unsigned char byte, bool afterCr, std::int64_t nowMs
     utf8Length_ = 4;
   } else {
     // A stray continuation byte or a byte UTF-8 never uses.
-    out.push_back(ordinaryKey('?'));
+    out.keys.push_back(ordinaryKey('?'));
     return;
   }
   utf8Needed_ = utf8Length_ - 1;
   heldSinceMs_ = nowMs;
 }
 
-void KeyDecoder::stepUtf8(unsigned char byte, std::int64_t nowMs, std::vector<Key>& out) {
+void KeyDecoder::stepUtf8(unsigned char byte, std::int64_t nowMs, Out& out) {
   if ((byte & 0xC0) != 0x80) {
     // Cut short: the partial character is one bad sequence, and this byte starts afresh.
     utf8Needed_ = 0;
-    out.push_back(ordinaryKey('?'));
+    out.keys.push_back(ordinaryKey('?'));
     step(byte, nowMs, out);
     return;
   }
@@ -279,7 +323,7 @@ void KeyDecoder::stepUtf8(unsigned char byte, std::int64_t nowMs, std::vector<Ke
   const bool valid = (utf8Length_ == 2 && cp >= 0x80) ||
                      (utf8Length_ == 3 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ||
                      (utf8Length_ == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
-  out.push_back(valid ? typedKey(cp) : ordinaryKey('?'));
+  out.keys.push_back(valid ? typedKey(cp) : ordinaryKey('?'));
 }
 
 KeyDecoder::Verdict KeyDecoder::advance(unsigned char byte) {
@@ -293,6 +337,10 @@ KeyDecoder::Verdict KeyDecoder::advance(unsigned char byte) {
       if (byte == 'O') {
         state_ = State::ss3;
         digitsOnly_ = false;
+        return Verdict::more;
+      }
+      if (opensString(byte)) {
+        state_ = State::string;
         return Verdict::more;
       }
       return byte >= 0x20 && byte <= 0x7E ? Verdict::complete : Verdict::broken;
@@ -319,12 +367,12 @@ KeyDecoder::Verdict KeyDecoder::advance(unsigned char byte) {
   }
 }
 
-void KeyDecoder::stepSequence(unsigned char byte, std::int64_t nowMs, std::vector<Key>& out) {
+void KeyDecoder::stepSequence(unsigned char byte, std::int64_t nowMs, Out& out) {
   sequence_.push_back(static_cast<char>(byte));
   heldSinceMs_ = nowMs;
   if (!extra_.empty()) {
     if (const Key* key = exactExtra()) {
-      out.push_back(*key);
+      out.keys.push_back(*key);
       sequence_.clear();
       state_ = State::ground;
       return;
@@ -336,6 +384,12 @@ void KeyDecoder::stepSequence(unsigned char byte, std::int64_t nowMs, std::vecto
   }
   const Verdict verdict = advance(byte);
   if (verdict == Verdict::more) {
+    if (state_ == State::string) {
+      reply_.assign(sequence_);
+      replyTooLong_ = false;
+      sequence_.clear();
+      return;
+    }
     if (sequence_.size() >= kMaxSequence) {
       sequence_.clear();
       state_ = State::skip;
@@ -353,18 +407,19 @@ void KeyDecoder::stepSequence(unsigned char byte, std::int64_t nowMs, std::vecto
   resolve(end, complete, nowMs, out);
 }
 
-void KeyDecoder::resolve(std::size_t end, bool complete, std::int64_t nowMs,
-                         std::vector<Key>& out) {
+void KeyDecoder::resolve(std::size_t end, bool complete, std::int64_t nowMs, Out& out) {
   State next = State::ground;
   if (complete && std::string_view(sequence_).substr(0, end) == kMouseReport) {
     next = State::mouseReport;
     reportBytesLeft_ = kMouseReportBytes;
+  } else if (complete && isCsiReply(std::string_view(sequence_).substr(0, end))) {
+    out.replies.emplace_back(sequence_, 0, end);
   } else if (complete) {
     Key key = decodeSequence(std::string_view(sequence_).substr(0, end));
-    if (!key.empty()) out.push_back(std::move(key));
+    if (!key.empty()) out.keys.push_back(std::move(key));
   } else if (end == 1 && static_cast<unsigned char>(sequence_[1]) == kEsc) {
     // Escape twice: the first is the Escape key; the second may start a sequence.
-    out.push_back(ordinaryKey(kEscape));
+    out.keys.push_back(ordinaryKey(kEscape));
   }
   // Otherwise a lone Escape before a byte that cannot follow it is an Alt chord and only the
   // byte counts; a CSI or SS3 sequence cut short is dropped whole.
@@ -376,17 +431,21 @@ void KeyDecoder::resolve(std::size_t end, bool complete, std::int64_t nowMs,
   for (std::size_t i = 0; i < restSize; ++i) step(static_cast<unsigned char>(rest[i]), nowMs, out);
 }
 
-void KeyDecoder::expire(std::vector<Key>& out) {
+void KeyDecoder::expire(Out& out) {
   switch (state_) {
     case State::ground:
       // Only a partial UTF-8 character is held.
       utf8Needed_ = 0;
-      out.push_back(ordinaryKey('?'));
+      out.keys.push_back(ordinaryKey('?'));
       return;
     case State::skip:
     case State::mouseReport:
       // The rest of a report cut short never comes: nothing of it is a key.
       state_ = State::ground;
+      return;
+    case State::string:
+    case State::stringEscape:
+      expireString(out);
       return;
     case State::decided:
       // The bytes after the decided part arrived at the same time, so they are due as well.
@@ -397,9 +456,70 @@ void KeyDecoder::expire(std::vector<Key>& out) {
       // terminal sends a whole sequence at once), and the partial bytes are dropped.
       sequence_.clear();
       state_ = State::ground;
-      out.push_back(ordinaryKey(kEscape));
+      out.keys.push_back(ordinaryKey(kEscape));
       return;
   }
+}
+
+void KeyDecoder::stepString(unsigned char byte, std::int64_t nowMs, Out& out) {
+  heldSinceMs_ = nowMs;
+  if (state_ == State::stringEscape) {
+    if (byte == '\\') {
+      reply_ += "\x1b\\";
+      endString(out);
+      return;
+    }
+    // An Escape that does not begin ST cuts the string short, as in a terminal's own parser: the
+    // string is dropped and the Escape starts a sequence of its own.
+    const bool bare = reply_.size() == 2;
+    if (bare) out.keys.push_back(ordinaryKey(reply_[1]));
+    reply_.clear();
+    sequence_.assign(1, static_cast<char>(kEsc));
+    state_ = State::escape;
+    stepSequence(byte, nowMs, out);
+    return;
+  }
+  if (byte == kEsc) {
+    state_ = State::stringEscape;
+    return;
+  }
+  if (byte == '\a' && reply_[1] == ']') {
+    reply_ += '\a';
+    endString(out);
+    return;
+  }
+  if (reply_.size() < kMaxReply) {
+    reply_ += static_cast<char>(byte);
+  } else {
+    replyTooLong_ = true;  // the rest is still taken in, up to the end, and dropped
+  }
+}
+
+void KeyDecoder::endString(Out& out) {
+  const bool kept = reply_[1] != 'X' && reply_[1] != '^';  // SOS and PM answer nothing
+  if (kept && !replyTooLong_ && reply_.size() <= kMaxReply) out.replies.push_back(reply_);
+  reply_.clear();
+  state_ = State::ground;
+}
+
+void KeyDecoder::expireString(Out& out) {
+  // Escape and a string's opening byte alone, with nothing after them in time: the user typed
+  // an Alt chord (and maybe Escape after it). Anything longer was a reply cut short by the link,
+  // dropped whole, its Escape with it.
+  const bool bare = reply_.size() == 2;
+  const bool escapeAfter = state_ == State::stringEscape;
+  if (bare) out.keys.push_back(ordinaryKey(reply_[1]));
+  reply_.clear();
+  state_ = State::ground;
+  if (bare && escapeAfter) {
+    sequence_.assign(1, static_cast<char>(kEsc));
+    state_ = State::escape;
+  }
+}
+
+std::int64_t KeyDecoder::timeoutMs() const {
+  const bool inString = state_ == State::string || state_ == State::stringEscape;
+  return inString && reply_.size() > 2 ? kStringTimeoutMs : kEscapeTimeoutMs;
 }
 
 const Key* KeyDecoder::exactExtra() const {

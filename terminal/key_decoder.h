@@ -1,5 +1,6 @@
-// The decoder that turns a terminal's input bytes into the console's keys. It is pure: bytes
-// and the time they came in, keys out.
+// The decoder that turns a terminal's input bytes into the console's keys, and sets apart the
+// terminal's replies to questions asked of it. It is pure: bytes and the time they came in, keys
+// and replies out.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,12 @@ namespace weather {
 
 // A lone Escape byte counts as the Escape key once this long has passed with no follow-up.
 inline constexpr std::int64_t kEscapeTimeoutMs = 25;
+// A control string (ESC P, ESC _, ESC ], ESC X, ESC ^) that stops coming for this long is dropped:
+// a reply split by a slow link still arrives whole, and input that only looked like the start of
+// one (Alt and a letter, with keys typed right after) is not swallowed for good.
+inline constexpr std::int64_t kStringTimeoutMs = 500;
+// The longest reply handed out, framing included; a longer control string is dropped whole.
+inline constexpr std::size_t kMaxReply = 4096;
 
 class KeyDecoder {
  public:
@@ -22,18 +29,27 @@ class KeyDecoder {
   // tried besides the built-in ones of the xterm, linux, rxvt and screen/tmux families.
   explicit KeyDecoder(std::vector<std::pair<std::string, Key>> extra = {});
 
-  // Takes bytes read at time `nowMs` and appends every key they complete to `out`.
-  void feed(std::string_view bytes, std::int64_t nowMs, std::vector<Key>& out);
+  // Takes bytes read at time `nowMs`, appends every key they complete to `out` and every reply
+  // of the terminal to `replies`, each whole, as its bytes came: the control strings (DCS, APC,
+  // OSC with their ST or BEL) and the CSI reports "CSI ? ... c" (device attributes), "CSI ... t"
+  // (window and cell sizes), "CSI ? ... S" (graphics geometry) and "CSI ... $ y" (mode states).
+  // A reply is never a key, however late it comes; SOS and PM strings are dropped.
+  void feed(std::string_view bytes, std::int64_t nowMs, std::vector<Key>& out,
+            std::vector<std::string>& replies);
   // Called when time has passed without bytes: a held Escape whose time is up becomes keys.
+  void tick(std::int64_t nowMs, std::vector<Key>& out, std::vector<std::string>& replies);
+  // The same, for a caller that asked the terminal nothing: replies are dropped.
+  void feed(std::string_view bytes, std::int64_t nowMs, std::vector<Key>& out);
   void tick(std::int64_t nowMs, std::vector<Key>& out);
-  // Milliseconds from `nowMs` until tick() can give a key; -1 when nothing is held.
+  // Milliseconds from `nowMs` until tick() can settle the held bytes; -1 when nothing is held.
   int msUntilDeadline(std::int64_t nowMs) const;
 
  private:
   // Where the held bytes stand. `escape`, `csi`, `linuxFunction` and `ss3` are sequences still
   // growing; `decided` is one the built-in rules have ended but that may still grow into an
   // `extra` one; `skip` throws away the rest of a sequence too long to hold; `mouseReport`
-  // throws away the raw bytes of an old-style mouse report.
+  // throws away the raw bytes of an old-style mouse report; `string` holds a control string and
+  // `stringEscape` one whose last byte was Escape, which may begin its ST.
   enum class State : std::uint8_t {
     ground,
     escape,
@@ -42,17 +58,27 @@ class KeyDecoder {
     ss3,
     decided,
     skip,
-    mouseReport
+    mouseReport,
+    string,
+    stringEscape
   };
   enum class Verdict : std::uint8_t { more, complete, broken };
+  struct Out {
+    std::vector<Key>& keys;
+    std::vector<std::string>& replies;
+  };
 
-  void step(unsigned char byte, std::int64_t nowMs, std::vector<Key>& out);
-  void stepGround(unsigned char byte, bool afterCr, std::int64_t nowMs, std::vector<Key>& out);
-  void stepUtf8(unsigned char byte, std::int64_t nowMs, std::vector<Key>& out);
-  void stepSequence(unsigned char byte, std::int64_t nowMs, std::vector<Key>& out);
+  void step(unsigned char byte, std::int64_t nowMs, Out& out);
+  void stepGround(unsigned char byte, bool afterCr, std::int64_t nowMs, Out& out);
+  void stepUtf8(unsigned char byte, std::int64_t nowMs, Out& out);
+  void stepString(unsigned char byte, std::int64_t nowMs, Out& out);
+  void endString(Out& out);
+  void expireString(Out& out);
+  std::int64_t timeoutMs() const;
+  void stepSequence(unsigned char byte, std::int64_t nowMs, Out& out);
   Verdict advance(unsigned char byte);
-  void resolve(std::size_t end, bool complete, std::int64_t nowMs, std::vector<Key>& out);
-  void expire(std::vector<Key>& out);
+  void resolve(std::size_t end, bool complete, std::int64_t nowMs, Out& out);
+  void expire(Out& out);
   bool holding() const { return state_ != State::ground || utf8Needed_ > 0; }
   const Key* exactExtra() const;
   bool extendsToExtra() const;
@@ -67,6 +93,8 @@ class KeyDecoder {
   int utf8Needed_ = 0;  // continuation bytes still to come
   int utf8Length_ = 0;
   int reportBytesLeft_ = 0;       // raw bytes of a mouse report still to come
+  std::string reply_;             // a control string so far, from its Escape on
+  bool replyTooLong_ = false;     // the control string outgrew kMaxReply and is being dropped
   std::int64_t heldSinceMs_ = 0;  // when the held bytes last grew
   bool afterCr_ = false;
   std::int64_t crMs_ = 0;

@@ -107,34 +107,55 @@ const Key tab = ch(kTab);
 const Key bad = ch('?');
 
 using Extra = std::vector<std::pair<std::string, Key>>;
+using Replies = std::vector<std::string>;
 
-// Feeds the pieces at one instant, then lets the Escape timeout pass.
-Keys decode(const std::vector<std::string>& pieces, const Extra& extra = {}) {
-  KeyDecoder decoder(extra);
-  Keys keys;
-  for (const std::string& piece : pieces) decoder.feed(piece, 0, keys);
-  decoder.tick(1000, keys);
-  return keys;
+// Replies shown with Escape as "^[" and BEL as "^G", each in braces.
+std::string describeReplies(const Replies& replies) {
+  std::string text;
+  for (const std::string& reply : replies) {
+    text += "{";
+    for (char c : reply) {
+      text += c == '\x1b' ? std::string("^[") : c == '\a' ? std::string("^G") : std::string(1, c);
+    }
+    text += "}";
+  }
+  return text;
 }
 
-// The same bytes give the same keys whole, cut in two at every position, and byte by byte.
-void expectSameInEverySplit(const std::string& bytes, const Keys& expected,
-                            const Extra& extra = {}) {
-  EXPECT_EQ(describe(decode({bytes}, extra)), describe(expected)) << "whole";
+// Keys and replies in one line, for comparing a whole outcome at once.
+std::string describe(const Keys& keys, const Replies& replies) {
+  return describe(keys) + " " + describeReplies(replies);
+}
+
+// Feeds the pieces at one instant, then lets every timeout pass.
+std::string decode(const std::vector<std::string>& pieces, const Extra& extra = {}) {
+  KeyDecoder decoder(extra);
+  Keys keys;
+  Replies replies;
+  for (const std::string& piece : pieces) decoder.feed(piece, 0, keys, replies);
+  decoder.tick(1000, keys, replies);
+  return describe(keys, replies);
+}
+
+// The same bytes give the same keys and replies whole, cut in two at every position, and byte
+// by byte.
+void expectSameInEverySplit(const std::string& bytes, const Keys& expected, const Extra& extra = {},
+                            const Replies& replies = {}) {
+  const std::string want = describe(expected, replies);
+  EXPECT_EQ(decode({bytes}, extra), want) << "whole";
   for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
-    EXPECT_EQ(describe(decode({bytes.substr(0, cut), bytes.substr(cut)}, extra)),
-              describe(expected))
-        << "cut at " << cut;
+    EXPECT_EQ(decode({bytes.substr(0, cut), bytes.substr(cut)}, extra), want) << "cut at " << cut;
   }
   std::vector<std::string> single;
   for (char c : bytes) single.emplace_back(1, c);
-  EXPECT_EQ(describe(decode(single, extra)), describe(expected)) << "byte by byte";
+  EXPECT_EQ(decode(single, extra), want) << "byte by byte";
 }
 
 struct Case {
   const char* name;
   std::string bytes;
   Keys keys;
+  Replies replies = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const Case& c) {
@@ -201,12 +222,53 @@ const Case kCases[] = {
      {ch('c'), ch('d'), ch('e')}},
     {"OldMouseReportThenKey", "\033[M !!\033[A", {up}},
     {"OldMouseReportCutAtEnd", "x\033[M #", {ch('x')}},
-    {"ModeReply", "\033[?1;2$yz", {ch('z')}},
+    {"ModeReply", "\033[?1;2$yz", {ch('z')}, {"\033[?1;2$y"}},
     {"UnknownSs3", "\033OZq", {ch('q')}},
-    {"OverLongCsi", "\033[" + std::string(40, '1') + "Ax", {ch('x')}},
-    {"OverLongRxvt", "\033[" + std::string(40, '1') + "$x", {ch('x')}},
-    {"OverLongCsiCutByControl", "\033[" + std::string(40, '1') + "\r", {enter}},
-    {"OverLongSs3", "\033O" + std::string(40, '5') + "Py", {ch('y')}},
+    {"OverLongCsi", "\033[" + std::string(200, '1') + "Ax", {ch('x')}},
+    {"OverLongRxvt", "\033[" + std::string(200, '1') + "$x", {ch('x')}},
+    {"OverLongCsiCutByControl", "\033[" + std::string(200, '1') + "\r", {enter}},
+    {"OverLongSs3", "\033O" + std::string(200, '5') + "Py", {ch('y')}},
+
+    // The terminal's replies to questions: never keys, handed out whole.
+    {"KittyGraphicsReply", "\033_Gi=31;OK\033\\", {}, {"\033_Gi=31;OK\033\\"}},
+    {"DecrqssReply", "\033P1$r0;1m\033\\", {}, {"\033P1$r0;1m\033\\"}},
+    {"OscReplyEndedByBel", "\033]11;rgb:0000/0000/0000\a", {}, {"\033]11;rgb:0000/0000/0000\a"}},
+    {"OscReplyEndedBySt",
+     "\033]11;rgb:ffff/ffff/ffff\033\\",
+     {},
+     {"\033]11;rgb:ffff/ffff/ffff\033\\"}},
+    {"BelEndsOnlyOsc", "\033P\ax\033\\", {}, {"\033P\ax\033\\"}},
+    {"SosAndPmAreDropped", "\033Xab\033\\\033^cd\033\\e", {ch('e')}},
+    {"CsiReplies",
+     "\033[?62;4;22c\033[6;19;9t\033[4;475;720t\033[?2;0;720;475S\033[?2026;2$y",
+     {},
+     {"\033[?62;4;22c", "\033[6;19;9t", "\033[4;475;720t", "\033[?2;0;720;475S", "\033[?2026;2$y"}},
+    {"LongestAttributesReply",
+     "\033[?64;1;2;6;9;15;16;17;18;21;22;28c",
+     {},
+     {"\033[?64;1;2;6;9;15;16;17;18;21;22;28c"}},
+    {"ShiftF4IsNoReply", "\033[1;2S\033[2026;1$y", {fn(4)}, {"\033[2026;1$y"}},
+    {"KeysAroundReplies",
+     "a\033[A\033_Gi=31;OK\033\\b\033[?62;c\r",
+     {ch('a'), up, ch('b'), enter},
+     {"\033_Gi=31;OK\033\\", "\033[?62;c"}},
+    // Printable bytes, arrows and Enter inside a string are the string's, never keys.
+    {"KeyLikeBytesInsideAString", "\033_Ga\r\x7f[A~\033\\", {}, {"\033_Ga\r\x7f[A~\033\\"}},
+    // An Escape that is not ST ends the string unfinished: dropped, and the sequence counts.
+    {"StringCutBySequence", "\033_Gi=31\033[Ax", {up, ch('x')}},
+    {"StringCutAtEnd", "\033P1$r0;1", {}},
+    {"StringCutAfterEscapeAtEnd", "\033]11;rgb\033", {}},
+    {"OverLongStringDroppedToItsEnd",
+     "\033_G" + std::string(5000, 'A') + "\033\\x\033]1;" + std::string(5000, 'B') + "\ay",
+     {ch('x'), ch('y')}},
+    {"LongestString",
+     "\033_G" + std::string(4090, 'A') + "\033\\",
+     {},
+     {"\033_G" + std::string(4090, 'A') + "\033\\"}},
+    // A string's opening byte alone is Alt and that key, as a user types it.
+    {"AltStringOpenersAlone", "\033P", {ch('P')}},
+    {"AltStringOpenerThenEscape", "\033]\033", {ch(']'), esc}},
+    {"AltStringOpenerThenSequence", "\033X\033[B", {ch('X'), down}},
 
     // Escape before other bytes.
     {"AltChords", "\033a\033Z\033 \033~", {ch('a'), ch('Z'), ch(' '), ch('~')}},
@@ -246,7 +308,7 @@ const Case kCases[] = {
 class KeyDecoderCases : public testing::TestWithParam<Case> {};
 
 TEST_P(KeyDecoderCases, DecodesTheSameInEverySplit) {
-  expectSameInEverySplit(GetParam().bytes, GetParam().keys);
+  expectSameInEverySplit(GetParam().bytes, GetParam().keys, {}, GetParam().replies);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, KeyDecoderCases, testing::ValuesIn(kCases),
@@ -257,7 +319,7 @@ TEST(KeyDecoder, EveryCharacterTypedGivesItsOwnByte) {
     if (c == 0x7F) continue;
     std::string typed;
     appendUtf8(typed, cp437ToUnicode(static_cast<std::uint8_t>(c)));
-    EXPECT_EQ(describe(decode({typed})), describe(Keys{cp437(c)})) << "byte " << c;
+    EXPECT_EQ(decode({typed}), describe(Keys{cp437(c)}, {})) << "byte " << c;
   }
 }
 
@@ -357,6 +419,41 @@ TEST(KeyDecoderTiming, OldMouseReportCutShortIsDroppedAtTheTimeout) {
   EXPECT_EQ(describe(keys), "['1']");
 }
 
+TEST(KeyDecoderTiming, ReplyOverASlowLinkStaysWhole) {
+  KeyDecoder decoder;
+  Keys keys;
+  Replies replies;
+  decoder.feed("\033_Gi=31;O", 0, keys, replies);
+  // Past the Escape timeout a string still waits: it has more than its opening bytes.
+  EXPECT_EQ(decoder.msUntilDeadline(100), kStringTimeoutMs - 100);
+  decoder.feed("K\033", 300, keys, replies);
+  decoder.feed("\\", 700, keys, replies);
+  EXPECT_EQ(describe(keys, replies), "[] {^[_Gi=31;OK^[\\}");
+  EXPECT_EQ(decoder.msUntilDeadline(700), -1);
+}
+
+TEST(KeyDecoderTiming, StringThatStopsComingIsDropped) {
+  KeyDecoder decoder;
+  Keys keys;
+  Replies replies;
+  decoder.feed("\033P1$r0;", 0, keys, replies);
+  decoder.tick(kStringTimeoutMs - 1, keys, replies);
+  EXPECT_EQ(decoder.msUntilDeadline(kStringTimeoutMs - 1), 1);
+  decoder.tick(kStringTimeoutMs, keys, replies);
+  EXPECT_EQ(decoder.msUntilDeadline(kStringTimeoutMs), -1);
+  decoder.feed("x", kStringTimeoutMs + 10, keys, replies);  // typed afterwards: a key again
+  EXPECT_EQ(describe(keys, replies), "['x'] ");
+}
+
+TEST(KeyDecoderTiming, LateCsiReplyIsStillNoKey) {
+  KeyDecoder decoder;
+  Keys keys;
+  Replies replies;
+  decoder.feed("a", 0, keys, replies);
+  decoder.feed("\033[?62;4;22cb", 60'000, keys, replies);
+  EXPECT_EQ(describe(keys, replies), "['a' 'b'] {^[[?62;4;22c}");
+}
+
 TEST(KeyDecoderTiming, CrLfAcrossFeeds) {
   KeyDecoder decoder;
   Keys keys;
@@ -389,7 +486,8 @@ void expectWellFormed(const Keys& keys) {
 
 TEST(KeyDecoderRobustness, RandomBytesInRandomSplits) {
   std::mt19937 random(20240611);
-  const std::string likely = "\033\033\033[[O;;0123456789~$^@ABCDPQabcdZ\r\n\xc3\xe2\x95\x80";
+  const std::string likely =
+      "\033\033\033[[O;;0123456789~$^@ABCDPQabcdZ\r\n\xc3\xe2\x95\x80_]X\\\\\a?tcSy";
   std::int64_t now = 0;
   for (int round = 0; round < 20; ++round) {
     std::string bytes;
@@ -398,19 +496,24 @@ TEST(KeyDecoderRobustness, RandomBytesInRandomSplits) {
     }
     KeyDecoder decoder({{"\033[1;5A", up}, {"\033Ox", fn(3)}, {"\033ab", fn(10)}});
     Keys keys;
+    Replies replies;
     for (std::size_t at = 0; at < bytes.size();) {
       const std::size_t length = std::min<std::size_t>(1 + random() % 16, bytes.size() - at);
       now += random() % 30;
-      decoder.feed(std::string_view(bytes).substr(at, length), now, keys);
+      decoder.feed(std::string_view(bytes).substr(at, length), now, keys, replies);
       at += length;
       const int wait = decoder.msUntilDeadline(now);
       ASSERT_GE(wait, -1);
-      ASSERT_LE(wait, kEscapeTimeoutMs);
-      if (random() % 4 == 0) decoder.tick(now += random() % 30, keys);
+      ASSERT_LE(wait, kStringTimeoutMs);
+      if (random() % 4 == 0) decoder.tick(now += random() % 30, keys, replies);
     }
-    decoder.tick(now + 1000, keys);
+    decoder.tick(now + 1000, keys, replies);
     EXPECT_EQ(decoder.msUntilDeadline(now + 1000), -1);
     expectWellFormed(keys);
+    for (const std::string& reply : replies) {
+      ASSERT_LE(reply.size(), kMaxReply);
+      ASSERT_EQ(reply[0], '\033');
+    }
   }
 }
 

@@ -204,6 +204,7 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
   tty.active = 1;
   takeTerminal();
   readSize();
+  facts_ = factsFromEnvironment(out_);
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -286,6 +287,38 @@ void TerminalDevice::beep() {
   bellPending_ = true;
 }
 
+void TerminalDevice::askOnce(std::string& bytes) {
+  if (asked_) return;
+  asked_ = true;
+  const bool asking = shouldQuery(facts_);
+  if (asking) bytes += queryBytes(facts_);
+  collector_ = ReplyCollector(asking, nowMicroseconds() / 1000, replyTimeout(facts_));
+}
+
+const TerminalDescription& TerminalDevice::describe(std::chrono::milliseconds bound) {
+  if (described_) return description_;
+  if (!asked_) {
+    std::string questions;
+    askOnce(questions);
+    writeAll(questions);
+  }
+  const std::int64_t until = nowMicroseconds() + bound.count() * 1000;
+  for (std::int64_t now = nowMicroseconds(); !collector_.settled(now / 1000) && now < until;
+       now = nowMicroseconds()) {
+    waitForInput(std::min(until - now, collector_.msLeft(now / 1000) * 1000));
+  }
+  // A wait cut short by `bound` gives what has come so far, and the next call waits on.
+  described_ = collector_.settled(nowMicroseconds() / 1000);
+  description_ = describeTerminal(facts_, collector_.replies());
+  return description_;
+}
+
+void TerminalDevice::takeReplies() {
+  const std::int64_t nowMs = nowMicroseconds() / 1000;
+  for (std::string& reply : replies_) collector_.take(std::move(reply), nowMs);
+  replies_.clear();
+}
+
 std::string_view TerminalDevice::pendingBell() {
   const bool ring = bellPending_ && !bellRungThisBurst_;
   bellPending_ = false;
@@ -313,7 +346,8 @@ void TerminalDevice::waitForInput(std::int64_t timeoutUs) {
     throw TerminalGone{};
   }
   if (ready > 0 && (fds[1].revents & POLLIN)) takeSignals();
-  decoder_.tick(nowMicroseconds() / 1000, decoded_);
+  decoder_.tick(nowMicroseconds() / 1000, decoded_, replies_);
+  takeReplies();
   queueKeys();
 }
 
@@ -323,7 +357,8 @@ void TerminalDevice::readInput() {
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (count <= 0) throw TerminalGone{};  // end of input, or the terminal hung up
   decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(count)), nowMicroseconds() / 1000,
-                decoded_);
+                decoded_, replies_);
+  takeReplies();
   queueKeys();
 }
 

@@ -3,6 +3,7 @@
 // handlers give the terminal back on every other way out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "shell/spooler.h"
 #include "terminal/key_decoder.h"
 #include "terminal/renderer.h"
+#include "terminal/terminal_description.h"
 
 namespace weather {
 
@@ -55,7 +57,19 @@ class TerminalDevice : public Device {
   void printerLine(std::string_view line) override;
   void beep() override;
 
+  // What the terminal can show. The questions go out at the first call (not with the menu's
+  // frames: a terminal that prints an APC it does not know, as libvterm 0.1 does, would show the
+  // kitty query there); this waits for their answer at most `bound` and the reply timeout,
+  // keeping the keys typed meanwhile, and the description is fixed once the answer is in or
+  // time is up.
+  const TerminalDescription& describe(std::chrono::milliseconds bound);
+
  private:
+  // The questions to the terminal, once, appended to `bytes` to go out with them (a frame's
+  // bytes, when the questions go out with a frame).
+  void askOnce(std::string& bytes);
+  // Hands the replies the decoder set apart to the collector.
+  void takeReplies();
   // Waits up to `timeoutUs` (-1: no limit) for input or a signal and takes what came.
   void waitForInput(std::int64_t timeoutUs);
   void readInput();
@@ -75,7 +89,13 @@ class TerminalDevice : public Device {
   Renderer renderer_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
-  std::vector<Key> decoded_;  // what the decoder gave from one read, before it is queued
+  std::vector<Key> decoded_;          // what the decoder gave from one read, before it is queued
+  std::vector<std::string> replies_;  // the terminal's replies from one read
+  TerminalFacts facts_;
+  bool asked_ = false;
+  ReplyCollector collector_{false, 0, {}};
+  TerminalDescription description_;
+  bool described_ = false;
   bool bellPending_ = false;
   bool bellRungThisBurst_ = false;
   PrintSpooler& printer_;

@@ -1,9 +1,10 @@
 // The terminal device on a pseudo-terminal: what it owes the printer (every wait ends the job
-// printed before it).
+// printed before it), and the questions it asks the terminal, whose replies never become keys.
 #include "terminal/terminal_device.h"
 
 #include <fcntl.h>
 #include <pty.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -94,6 +95,89 @@ TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
   EXPECT_EQ(recordedJobs(dir),
             (std::multiset<std::string>{"BEFORE THE KEY\n\n", "BEFORE THE PAUSE\n",
                                         "BEFORE THE HAND-OVER\n", "AT THE END\n"}));
+}
+
+// A pseudo-terminal of 80 x 25 cells whose other end the test plays, as an xterm-like terminal
+// asked questions from the foreground.
+class AskedTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TERM", "xterm-256color", 1);
+    for (const char* name : {"WEATHER_GRAPHICS", "WT_SESSION", "SSH_CONNECTION", "SSH_TTY"}) {
+      ::unsetenv(name);
+    }
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    ::close(slave_);
+    ::close(master_);
+  }
+  std::string drain() {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(master_, buffer, sizeof buffer)) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    return bytes;
+  }
+  void answer(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  TempDir dir_;
+  PrintSpooler spooler_{settingsFor("true", dir_)};
+};
+
+TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {
+  TerminalDevice device(slave_, slave_, TerminalSettings{.pauseStepMicroseconds = 0}, spooler_);
+  const Screen screen;
+  device.present(screen);
+  EXPECT_EQ(drain().find("\x1b[c"), std::string::npos);  // the menu's frames ask nothing
+  answer("a");
+  device.describe(0ms);
+  // The questions go out at the first description, the device attributes last.
+  EXPECT_TRUE(
+      drain().ends_with("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[?2;1;0S"
+                        "\x1b[?2026$p\x1b[c"));
+  answer("\x1b_Gi=31;OK\x1b\\\x1b[6;20;10tb\x1b[?2026;2$y\x1b[?62;cc");
+  const TerminalDescription& description = device.describe(5s);
+  EXPECT_EQ(description, (TerminalDescription{.view = GraphicsView::kitty,
+                                              .cellWidth = 10,
+                                              .cellHeight = 20,
+                                              .synchronizedOutput = true}));
+  // A late reply, answered again, is no key either.
+  answer("\x1b[?62;c\x1b[6;19;9td");
+  std::string keys;
+  for (int i = 0; i < 4; ++i) keys += device.waitKey(screen);
+  EXPECT_EQ(keys, "abcd");
+  EXPECT_EQ(device.describe(5s).cellWidth, 10);  // fixed once the answer came
+  drain();
+}
+
+TEST_F(AskedTerminal, NoAnswerEndsAtTheTimeout) {
+  TerminalDevice device(slave_, slave_, TerminalSettings{.pauseStepMicroseconds = 0}, spooler_);
+  answer("x");
+  // Nothing answers within the second.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(device.describe(5s).view, GraphicsView::braille);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 900ms);
+  EXPECT_TRUE(drain().ends_with("\x1b[c"));
+  EXPECT_EQ(device.pollKey(), "x");
+}
+
+TEST_F(AskedTerminal, SetViewAsksNothing) {
+  ::setenv("WEATHER_GRAPHICS", "blocks", 1);
+  TerminalDevice device(slave_, slave_, TerminalSettings{.pauseStepMicroseconds = 0}, spooler_);
+  device.present(Screen{});
+  EXPECT_EQ(drain().find("\x1b[c"), std::string::npos);
+  EXPECT_EQ(device.describe(5s).view, GraphicsView::blocks);
 }
 
 }  // namespace
