@@ -19,10 +19,10 @@
 #include "galeplot/map_screen.h"
 #include "shell/console.h"
 #include "shell/print_journal.h"
-#include "terminal/renderer.h"
 #include "shell/scripted_device.h"
 #include "skyjudge/forecast.h"
 #include "skyjudge/observations.h"
+#include "terminal/renderer.h"
 
 namespace {
 

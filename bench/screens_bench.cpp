@@ -237,9 +237,12 @@ TerminalRun runOnTerminal(const std::string& binDir, const std::vector<Step>& sc
   PtyOptions options;
   options.program = binDir + "/weather";
   options.argv0 = "weather";
+  // The map in braille, the view the character-cell figures are about; the pixel views have
+  // their own figures (pixels_bytes).
   options.environment = {{"WEATHER_DISPLAY_MODE", "C"},
                          {"WEATHER_PAUSE_STEP_US", "0"},
-                         {"WEATHER_PRINTER", "/dev/null"}};
+                         {"WEATHER_PRINTER", "/dev/null"},
+                         {"WEATHER_GRAPHICS", "braille"}};
   PtyTerminal terminal(options);
   TerminalRun run;
   for (const Step& step : script) {

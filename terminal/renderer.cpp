@@ -293,7 +293,12 @@ void Renderer::setPen(View view, std::string& out) {
 }
 
 void Renderer::placeCursor(const Screen& screen, std::string& out) {
-  if (screen.cursorVisible()) {
+  // Over a picture the terminal's cursor would be drawn into it, and some terminals repaint the
+  // cell it leaves from their text, not the picture: there it stays hidden, as the PC's cursor
+  // did on its graphics screen.
+  const bool overPicture = screen.mode() == ScreenMode::graphics && showsPixels(caps_.graphics) &&
+                           screen.cursorRow() <= PixelView::kPictureRows;
+  if (screen.cursorVisible() && !overPicture) {
     moveTo(screen.cursorRow(), std::min(screen.cursorColumn(), shownWidth_), out);
     if (cursorShown_ != 1) out += "\x1b[?25h";
     cursorShown_ = 1;

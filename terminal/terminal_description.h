@@ -11,11 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace weather {
+#include "terminal/cell_look.h"
 
-// How the graphics screen is drawn: real pixels (kitty graphics protocol, sixel), braille dots,
-// or block characters where the terminal's font has no braille (the Linux console).
-enum class GraphicsView : std::uint8_t { kitty, sixel, braille, blocks };
+namespace weather {
 
 std::string_view graphicsViewName(GraphicsView view);
 

@@ -272,6 +272,7 @@ void TerminalDevice::present(const Screen& screen) {
     noticeShown_ = false;
     renderer_.invalidate();
   }
+  if (screen.mode() == ScreenMode::graphics && !described_) learnGraphics();
   frame_.clear();
   renderer_.render(screen, frame_);
   frame_ += pendingBell();
@@ -384,14 +385,40 @@ void TerminalDevice::takeSignals() {
   }
 }
 
+// The first graphics frame waits for what the terminal can show (at most the reply timeout);
+// the renderer then draws with it from a clean screen, which also wipes out a question the
+// terminal printed instead of answering.
+void TerminalDevice::learnGraphics() {
+  const TerminalDescription& description = describe(replyTimeout(facts_));
+  graphics_ = description.view;
+  if (description.cellWidth > 0 && description.cellHeight > 0) {
+    cell_ = {description.cellWidth, description.cellHeight};
+  }
+  applyCaps();
+  // Pictures must go when the terminal is given back, whichever way that happens.
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &saved);
+  copyInto(tty.leave, sizeof tty.leave, tty.leaveLength, renderer_.leaveBytes() + leaveAltScreen_);
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
+void TerminalDevice::applyCaps() {
+  renderer_.setCaps(TerminalCaps{.colours = colours_,
+                                 .columns = columns_ > 0 ? columns_ : 80,
+                                 .bce = erasesInBackground_,
+                                 .graphics = graphics_,
+                                 .cell = cell_});
+}
+
 void TerminalDevice::readSize() {
   winsize size{};
   if (::ioctl(out_, TIOCGWINSZ, &size) == 0) {
     rows_ = size.ws_row;
     columns_ = size.ws_col;
   }
-  renderer_.setCaps(TerminalCaps{
-      .colours = colours_, .columns = columns_ > 0 ? columns_ : 80, .bce = erasesInBackground_});
+  applyCaps();
 }
 
 // A terminal that does not tell its size is taken to be large enough.

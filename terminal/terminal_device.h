@@ -79,6 +79,8 @@ class TerminalDevice : public Device {
   std::string_view pendingBell();
   void takeSignals();
   void readSize();
+  void learnGraphics();
+  void applyCaps();
   bool fits(const Screen& screen) const;
   void showSizeNotice(const Screen& screen);
   void writeAll(std::string_view bytes);
@@ -106,6 +108,10 @@ class TerminalDevice : public Device {
   bool erasesInBackground_ = false;
   bool noticeShown_ = false;
   std::string leaveAltScreen_;  // what takes the terminal off its alternate screen
+  // How the graphics screen is drawn, known from the first graphics frame on; the cell size in
+  // device pixels when the terminal told it, else the size sixel terminals mostly have.
+  GraphicsView graphics_ = GraphicsView::braille;
+  terminal::CellSize cell_{10, 20};
   std::string frame_;
 };
 

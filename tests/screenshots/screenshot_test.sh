@@ -10,8 +10,7 @@
 #
 # OUT_DIR keeps the last run's screenshots (xterm.png, kitty.png), difference pictures and the
 # expected picture. Where Xvfb or a terminal cannot start it says why and exits 77 (skipped),
-# except in CI (CI=true), where that is a failure. Until the pixel views are in, differing
-# pixels are reported and the test exits 77; with WEATHER_SCREENSHOT_STRICT set they fail it.
+# except in CI (CI=true), where that is a failure. A single differing pixel fails it.
 set -euo pipefail
 
 expected_map=$1
@@ -72,12 +71,7 @@ finish() {
     echo "screenshot_e2e skipped: ${unavailable[*]}"
     exit 77
   fi
-  if [ "$differing" = yes ]; then
-    [ -n "${WEATHER_SCREENSHOT_STRICT:-}" ] && fail "pixels differ (pictures in $out)"
-    echo "screenshot_e2e skipped: pixel views not yet available (pictures in $out;" \
-      "WEATHER_SCREENSHOT_STRICT=1 fails on any difference)"
-    exit 77
-  fi
+  [ "$differing" = yes ] && fail "pixels differ (pictures in $out)"
   echo "screenshot_e2e passed"
   exit 0
 }
