@@ -18,6 +18,7 @@
 #include "shell/display_mode.h"
 #include "shell/endings.h"
 #include "shell/print_notice.h"
+#include "shell/program_flow.h"
 #include "shell/spooler.h"
 #include "terminal/terminal_device.h"
 
@@ -92,7 +93,8 @@ int runSession(std::string_view name) {
   try {
     weather::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO, weather::settingsFromEnvironment(),
                                    printer);
-    weather::Console console(device, handedMode != nullptr ? handedMode : "");
+    weather::Console console(device,
+                             weather::handedInDisplayMode(handedMode != nullptr ? handedMode : ""));
     const bool isProgram = weather::menu::findProgram(name) != nullptr;
     weather::menu::runSuite(console, isProgram ? name : weather::kMenuName);
   } catch (const weather::TerminalGone&) {

@@ -39,7 +39,7 @@
 #include "menu/programs.h"
 #include "shell/console.h"
 #include "shell/cp437.h"
-#include "shell/display_mode.h"
+#include "shell/program_flow.h"
 #include "terminal/renderer.h"
 #include "tests/support/pty_terminal.h"
 
@@ -436,7 +436,7 @@ Replay replay(const std::vector<Step>& script) {
   for (const Step& step : script) {
     device.type(step.keys, step.name.empty() ? -1 : measuredCount++, step.echoed);
   }
-  weather::Console console(device, "C");
+  weather::Console console(device, weather::DisplayMode::colour);
   try {
     weather::menu::runSuite(console, weather::kMenuName);
   } catch (const ScriptEnded&) {

@@ -34,11 +34,11 @@ const Program kHot{"hotchart", runHotchart, kHeatChart, "EEEEDDEEECCCCCCCCCCCCC"
 
 struct Run {
   ScriptedDevice device;
-  std::string modeAfter;
+  DisplayMode modeAfter = DisplayMode::askAgain;
 };
 
 // Runs the program with the keys to its hand-over.
-std::unique_ptr<Run> run(const Program& program, const std::string& mode, const std::string& keys) {
+std::unique_ptr<Run> run(const Program& program, DisplayMode mode, const std::string& keys) {
   auto result = std::make_unique<Run>();
   result->device.type(keys);
   Console console(result->device, mode);
@@ -86,7 +86,7 @@ class ChartPrograms : public ::testing::TestWithParam<const Program*> {};
 
 TEST_P(ChartPrograms, ScreenPathInColour) {
   const Program& program = *GetParam();
-  const auto result = run(program, "C", "sn");
+  const auto result = run(program, DisplayMode::colour, "sn");
   const auto waits = result->device.keyWaitScreens();
   ASSERT_EQ(waits.size(), 2u);
 
@@ -117,12 +117,12 @@ TEST_P(ChartPrograms, ScreenPathInColour) {
   EXPECT_EQ(std::vector<std::string>(shown.begin() + 18, shown.begin() + 23), end);
   EXPECT_EQ(last.at(20, 2).fg, program.againColourOnScreen == 'C' ? 14 : 10);
   EXPECT_TRUE(result->device.printed().empty());
-  EXPECT_EQ(result->modeAfter, "C");
+  EXPECT_EQ(result->modeAfter, DisplayMode::colour);
 }
 
 TEST_P(ChartPrograms, PrinterPathPrintsThePaperCopyAndLeavesTheScreen) {
   const Program& program = *GetParam();
-  const auto result = run(program, "C", "Pn");
+  const auto result = run(program, DisplayMode::colour, "Pn");
   std::vector<std::string> paper;
   for (const std::string& line : result->device.printed()) {
     std::string text = printerText(line);
@@ -151,13 +151,14 @@ TEST_P(ChartPrograms, PrinterPathPrintsThePaperCopyAndLeavesTheScreen) {
 
 TEST_P(ChartPrograms, MonochromeChangesNoColourOnEitherPath) {
   const Program& program = *GetParam();
-  for (const char* mode : {"M", "m"}) {
-    const std::string keys = std::string(mode) == "m" ? "mSyp\r" : "Syp\r";
+  for (const DisplayMode mode : {DisplayMode::monochrome, DisplayMode::askAgain}) {
+    const std::string keys = mode == DisplayMode::askAgain ? "mSyp\r" : "Syp\r";
     const auto result = run(program, mode, keys);
     for (const auto& frame : result->device.frames()) {
       for (int row = 1; row <= Screen::kRows; ++row) {
         for (int column = 1; column <= 80; ++column) {
-          ASSERT_EQ(frame.screen.at(row, column).fg, 7) << mode << " " << row << "," << column;
+          ASSERT_EQ(frame.screen.at(row, column).fg, 7)
+              << static_cast<int>(mode) << " " << row << "," << column;
         }
       }
     }
@@ -173,7 +174,7 @@ TEST_P(ChartPrograms, DeviceQuestionAsksAgainForAnyOtherKey) {
   device.type("7");
   device.typeKey(specialKey(scan::f1));
   device.type("s\r");
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   EXPECT_THROW(program.run(console), ProgramSwitch);
   const auto waits = device.keyWaitScreens();
   ASSERT_EQ(waits.size(), 6u);
@@ -191,7 +192,7 @@ TEST_P(ChartPrograms, DeviceQuestionAsksAgainForAnyOtherKey) {
 
 TEST_P(ChartPrograms, AnotherPassShowsTheSameTitleAndChart) {
   const Program& program = *GetParam();
-  const auto result = run(program, "C", "sysN");
+  const auto result = run(program, DisplayMode::colour, "sysN");
   const auto waits = result->device.keyWaitScreens();
   ASSERT_EQ(waits.size(), 4u);
   EXPECT_TRUE(testing::screenMatches(waits[2], testing::textPicture(waits[0]),

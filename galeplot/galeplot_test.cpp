@@ -77,7 +77,7 @@ TEST_F(Galeplot, FromTheNameToTheHandOver) {
   device.type("\r\r");                 // the second position repeats the first
   device.type("1-79\r40\r-78\r26\r");  // refused at latitude 40 without a word, then taken
   device.type("22x3");                 // the track shown and hidden, a key that is no choice
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   try {
     runGaleplot(console);
     FAIL() << "galeplot returned";
@@ -133,7 +133,7 @@ TEST_F(Galeplot, FromTheNameToTheHandOver) {
 TEST_F(Galeplot, TheTrackShowsEveryPositionAndHidesThemAgain) {
   ScriptedDevice device;
   device.type("\r-80\r25\r-70\r20\r1-60\r30\r223");
-  Console console(device, "M");
+  Console console(device, DisplayMode::monochrome);
   EXPECT_THROW(runGaleplot(console), ProgramSwitch);
   std::vector<const Screen*> choices;
   for (const auto& frame : device.frames()) {
@@ -156,7 +156,7 @@ TEST_F(Galeplot, ALongNewPositionStaysOnItsRowAndTheMapStaysPut) {
   device.type("-75" + std::string(197, 'x') + "\r");
   device.type("22" + std::string(200, 'y') + "\r");
   device.type("1-70\r20\r3");
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   EXPECT_THROW(runGaleplot(console), ProgramSwitch);
   EXPECT_EQ(device.beeps(), (200 - 77) + (202 - 65));
 
@@ -184,7 +184,7 @@ TEST_F(Galeplot, AFullTrackRefusesAnotherPositionAndStaysIntact) {
   // Positions 3 to 200 by Enter twice each, then one more choice of a new position.
   for (int n = 3; n <= 200; ++n) device.type("1\r\r");
   device.type("13");
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   EXPECT_THROW(runGaleplot(console), ProgramSwitch);
   const auto& frames = device.frames();
   const auto full = std::find_if(frames.begin(), frames.end(), [](const auto& frame) {

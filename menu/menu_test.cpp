@@ -13,14 +13,15 @@ TEST(Menu, LeaveKeysEndTheSuite) {
   for (const Key& leave : {Key("Q"), Key("q"), Key(1, kEscape)}) {
     ScriptedDevice device;
     device.typeKey(leave);
-    Console console(device, "C");
+    Console console(device, DisplayMode::colour);
     runSuite(console, "MENU");  // returns: the suite ends
     EXPECT_EQ(device.frames().size(), 1u);
   }
 }
 
 TEST(Menu, ListsTheFiveProgramsAndColoursOnlyInColourMode) {
-  for (const char* mode : {"C", "M", "m"}) {
+  for (const DisplayMode mode :
+       {DisplayMode::colour, DisplayMode::monochrome, DisplayMode::askAgain}) {
     ScriptedDevice device;
     device.type("q");
     Console console(device, mode);
@@ -49,9 +50,9 @@ TEST(Menu, ListsTheFiveProgramsAndColoursOnlyInColourMode) {
                "",
                "",
                "               Press 1 to 5, or Q to leave:"}));
-    const bool colour = std::string(mode) == "C";
-    EXPECT_EQ(menu.at(3, 30).fg, colour ? 14 : 7) << mode;
-    EXPECT_EQ(menu.at(15, 19).fg, colour ? 11 : 7) << mode;
+    const bool colour = mode == DisplayMode::colour;
+    EXPECT_EQ(menu.at(3, 30).fg, colour ? 14 : 7) << static_cast<int>(mode);
+    EXPECT_EQ(menu.at(15, 19).fg, colour ? 11 : 7) << static_cast<int>(mode);
   }
 }
 
@@ -61,7 +62,7 @@ TEST(Menu, OtherKeysChooseNothing) {
   device.typeKey(specialKey(scan::f1));
   device.typeKey("\r");
   device.type("q");
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   runSuite(console, "MENU");
   const auto& frames = device.frames();
   ASSERT_EQ(frames.size(), 6u);
@@ -74,9 +75,9 @@ TEST(Menu, ChoosingQuickcastRunsItAndComesBackWithTheDisplayMode) {
   ScriptedDevice device;
   // The menu, quickcast with "m" asked and answered again, then the menu again.
   device.type("5m\rYYYYYY\r\rq");
-  Console console(device, "m");
+  Console console(device, DisplayMode::askAgain);
   runSuite(console, "MENU");
-  EXPECT_EQ(console.displayMode(), "m");
+  EXPECT_EQ(console.displayMode(), DisplayMode::askAgain);
   EXPECT_EQ(device.keysLeft(), 0u);
   // The closing message is drawn before the menu takes over.
   const auto& frames = device.frames();
@@ -89,7 +90,7 @@ TEST(Menu, ChoosingQuickcastRunsItAndComesBackWithTheDisplayMode) {
 TEST(Launcher, StartsTheProgramItIsNamedAfter) {
   ScriptedDevice device;
   device.type("\rYYYYYY\r\rq");
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   runSuite(console, "quickcast");
   EXPECT_EQ(device.frames().front().screen.width(), 40);
   EXPECT_EQ(device.keysLeft(), 0u);

@@ -81,8 +81,8 @@ std::vector<std::string> secondForecastScreen() {
   return rows;
 }
 
-void runTwoForecasts(const std::string& mode) {
-  SCOPED_TRACE("mode " + mode);
+void runTwoForecasts(DisplayMode mode) {
+  SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)));
   ScriptedDevice device;
   device.type(" 7\r4\r1987\r");
   device.type("7\r30.1\r1\r8\r50\r60\r\r");  // H2: continued fair weather; Enter for another
@@ -98,7 +98,7 @@ void runTwoForecasts(const std::string& mode) {
   EXPECT_EQ(device.keysLeft(), 0u);
   EXPECT_EQ(device.pauses(), (std::vector<long>{3500, 3500}));
 
-  const bool colour = mode == "C";
+  const bool colour = mode == DisplayMode::colour;
   const Picture title = titlePicture(colour);
   const Screen& first = device.frames().front().screen;
   EXPECT_EQ(first.width(), 40);
@@ -136,17 +136,17 @@ void runTwoForecasts(const std::string& mode) {
 }
 
 TEST(Skyjudge, TwoForecastsInColour) {
-  runTwoForecasts("C");
+  runTwoForecasts(DisplayMode::colour);
 }
 TEST(Skyjudge, TwoForecastsInMonochrome) {
-  runTwoForecasts("M");
+  runTwoForecasts(DisplayMode::monochrome);
 }
 
 TEST(Skyjudge, OnlyQOrLowerQQuits) {
   for (const std::string answer : {"", "N", "QUIT", "QQ", "x", " q"}) {
     ScriptedDevice device;
     device.type(" 1\r1\r1\r9\r30\r1\r1\r50\r60\r" + answer + "\r");
-    Console console(device, "M");
+    Console console(device, DisplayMode::monochrome);
     // Another forecast starts: the wind question waits on a cleared screen.
     EXPECT_THROW(runForecaster(console), ScriptExhausted) << "answer '" << answer << "'";
     EXPECT_EQ(device.lastFrame().screen.rowText(2).substr(0, 41),
