@@ -15,10 +15,10 @@
 
 #include "menu/programs.h"
 #include "shell/console.h"
-#include "shell/display_mode.h"
 #include "shell/endings.h"
 #include "shell/print_notice.h"
 #include "shell/program_flow.h"
+#include "shell/settings.h"
 #include "shell/spooler.h"
 #include "terminal/terminal_device.h"
 
@@ -81,8 +81,9 @@ void settlePrinting(std::string_view name, weather::PrintSpooler& printer,
 // the exit status. Everything it made (the journal's lock among it) is gone when it returns.
 int runSession(std::string_view name) {
   const weather::EndingSignals endings;
-  const char* handedMode = std::getenv("WEATHER_DISPLAY_MODE");
-  const weather::SpoolerSettings printerSettings = weather::spoolerSettingsFromEnvironment();
+  const weather::Settings settings = weather::readSettings();
+  const weather::SpoolerSettings printerSettings =
+      weather::spoolerSettingsFor(settings.printerFile);
   // Jobs an earlier session could not settle (it was killed outright) go to the fallback file now.
   const weather::Recovery recovery =
       weather::recoverJournal(printerSettings.journal, printerSettings.fallbacks);
@@ -91,10 +92,11 @@ int runSession(std::string_view name) {
   weather::PrintSpooler printer(printerSettings);
   int status = 0;
   try {
-    weather::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO, weather::settingsFromEnvironment(),
-                                   printer);
-    weather::Console console(device,
-                             weather::handedInDisplayMode(handedMode != nullptr ? handedMode : ""));
+    weather::TerminalDevice device(
+        STDIN_FILENO, STDOUT_FILENO,
+        weather::TerminalSettings{.pauseStepMicroseconds = settings.pauseStepMicroseconds},
+        printer);
+    weather::Console console(device, settings.displayMode);
     const bool isProgram = weather::menu::findProgram(name) != nullptr;
     weather::menu::runSuite(console, isProgram ? name : weather::kMenuName);
   } catch (const weather::TerminalGone&) {

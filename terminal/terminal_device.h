@@ -17,11 +17,10 @@
 
 namespace weather {
 
-// The platform's settings, read from the environment.
+// What the device takes from the platform's settings (shell/settings.h).
 struct TerminalSettings {
   long pauseStepMicroseconds = 1000;  // WEATHER_PAUSE_STEP_US
 };
-TerminalSettings settingsFromEnvironment();
 
 // Keys kept while the program takes none (during a pause, or while the terminal is too small):
 // sixteen times the longest line an entry holds. Keys past it are dropped, and the bell says so.
