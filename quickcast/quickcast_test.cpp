@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shell/scripted_device.h"
+#include "tests/support/dialogue.h"
 #include "tests/support/golden.h"
 
 namespace weather::quickcast {
@@ -22,19 +23,11 @@ const std::string kDashes(39, '-');
 // Runs quickcast to its hand-over with the given keys; returns the device with its frames.
 ScriptedDevice runWith(DisplayMode mode, const std::string& keys,
                        std::optional<DisplayMode> modeAfter = std::nullopt) {
-  ScriptedDevice device;
-  device.type(keys);
-  Console console(device, mode);
-  try {
-    runQuickcast(console);
-  } catch (const ProgramSwitch& to) {
-    EXPECT_EQ(to.name, "MENU");
-    EXPECT_EQ(console.displayMode(), modeAfter.value_or(mode));
-    EXPECT_EQ(device.keysLeft(), 0u);
-    return device;
-  }
-  ADD_FAILURE() << "quickcast did not hand over";
-  return device;
+  testing::Dialogue run = testing::runDialogue(runQuickcast, mode, keys);
+  EXPECT_EQ(run.handedTo, "MENU") << "quickcast did not hand over";
+  EXPECT_EQ(run.modeAfter, modeAfter.value_or(mode));
+  EXPECT_EQ(run.device.keysLeft(), 0u);
+  return std::move(run.device);
 }
 
 const std::vector<std::string> kQuestionScreen = {
@@ -140,8 +133,7 @@ TEST(Quickcast, MonochromeChangesNoColour) {
       for (int row = 1; row <= Screen::kRows; ++row) {
         for (int column = 1; column <= frame.screen.width(); ++column) {
           const Cell cell = frame.screen.at(row, column);
-          ASSERT_EQ(cell.fg, 7) << "mode " << static_cast<int>(mode) << " row " << row << " column "
-                                << column;
+          ASSERT_EQ(cell.fg, 7) << "mode " << mode << " row " << row << " column " << column;
           ASSERT_EQ(cell.bg, 0);
         }
       }
