@@ -10,14 +10,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "menu/programs.h"
 #include "shell/console.h"
-#include "shell/display_mode.h"
 #include "shell/endings.h"
 #include "shell/print_notice.h"
+#include "shell/program_flow.h"
+#include "shell/settings.h"
 #include "shell/spooler.h"
 #include "terminal/terminal_device.h"
 
@@ -33,6 +35,23 @@ constexpr int kJobLost = 3;
 
 // How long the suite waits for a busy lp before it says that it is waiting.
 constexpr auto kQuietPrinterWait = 500ms;
+
+// The view WEATHER_GRAPHICS names; none for auto, where the terminal's replies choose.
+std::optional<weather::GraphicsView> graphicsView(weather::GraphicsChoice choice) {
+  switch (choice) {
+    case weather::GraphicsChoice::kitty:
+      return weather::GraphicsView::kitty;
+    case weather::GraphicsChoice::sixel:
+      return weather::GraphicsView::sixel;
+    case weather::GraphicsChoice::braille:
+      return weather::GraphicsView::braille;
+    case weather::GraphicsChoice::blocks:
+      return weather::GraphicsView::blocks;
+    case weather::GraphicsChoice::automatic:
+      break;
+  }
+  return std::nullopt;
+}
 
 std::string_view programName(const char* argv0) {
   std::string_view name = argv0 != nullptr ? argv0 : "weather";
@@ -80,8 +99,9 @@ void settlePrinting(std::string_view name, weather::PrintSpooler& printer,
 // the exit status. Everything it made (the journal's lock among it) is gone when it returns.
 int runSession(std::string_view name) {
   const weather::EndingSignals endings;
-  const char* handedMode = std::getenv("WEATHER_DISPLAY_MODE");
-  const weather::SpoolerSettings printerSettings = weather::spoolerSettingsFromEnvironment();
+  const weather::Settings settings = weather::readSettings();
+  const weather::SpoolerSettings printerSettings =
+      weather::spoolerSettingsFor(settings.printerFile);
   // Jobs an earlier session could not settle (it was killed outright) go to the fallback file now.
   const weather::Recovery recovery =
       weather::recoverJournal(printerSettings.journal, printerSettings.fallbacks);
@@ -90,9 +110,12 @@ int runSession(std::string_view name) {
   weather::PrintSpooler printer(printerSettings);
   int status = 0;
   try {
-    weather::TerminalDevice device(STDIN_FILENO, STDOUT_FILENO, weather::settingsFromEnvironment(),
-                                   printer);
-    weather::Console console(device, handedMode != nullptr ? handedMode : "");
+    weather::TerminalDevice device(
+        STDIN_FILENO, STDOUT_FILENO,
+        weather::TerminalSettings{.pauseStepMicroseconds = settings.pauseStepMicroseconds,
+                                  .graphics = graphicsView(settings.graphics)},
+        printer);
+    weather::Console console(device, settings.displayMode);
     const bool isProgram = weather::menu::findProgram(name) != nullptr;
     weather::menu::runSuite(console, isProgram ? name : weather::kMenuName);
   } catch (const weather::TerminalGone&) {

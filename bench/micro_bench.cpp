@@ -125,7 +125,7 @@ BENCHMARK(BM_RenderScroll);
 // frame of a new position, the readout aside.
 class MapScreen {
  public:
-  MapScreen() : console_(device_, "C"), graphics_(console_.screen()) {
+  MapScreen() : console_(device_, weather::DisplayMode::colour), graphics_(console_.screen()) {
     device_.type(" ");  // goes on past a missing map picture
     weather::galeplot::MapState state;
     weather::galeplot::showMapScreen(console_, graphics_, state, "ANDREW");

@@ -21,7 +21,6 @@
 // one deterministic session, so one run gives it.
 //
 //   screens_bench [--bin DIR] [--markdown]
-#include <vterm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,9 +38,10 @@
 #include "menu/programs.h"
 #include "shell/console.h"
 #include "shell/cp437.h"
-#include "shell/display_mode.h"
+#include "shell/program_flow.h"
 #include "terminal/renderer.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/vterm_screen.h"
 
 namespace {
 
@@ -340,61 +340,7 @@ class RecordingDevice : public weather::Device {
 };
 
 // A terminal emulator fed with one side's bytes, to check that both sides show the same.
-class Emulator {
- public:
-  Emulator() : vt_(vterm_new(Screen::kRows, Screen::kMaxColumns)) {
-    if (vt_ == nullptr) throw std::runtime_error("vterm_new failed");
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_enable_altscreen(screen_, 1);
-    callbacks_.settermprop = &Emulator::onTermProp;
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-  TermCell cell(int row, int column) const {
-    VTermScreenCell raw{};
-    TermCell cell;
-    if (vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw) == 0) return cell;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
-      weather::appendUtf8(cell.text, static_cast<char32_t>(raw.chars[i]));
-    }
-    cell.fg = colourOf(raw.fg, true);
-    cell.bg = colourOf(raw.bg, false);
-    cell.bold = raw.attrs.bold != 0;
-    return cell;
-  }
-  std::pair<int, int> cursor() const {
-    VTermPos position{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
-    return {position.row + 1, position.col + 1};
-  }
-  bool cursorVisible() const { return cursorVisible_; }
-
- private:
-  static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) {
-      static_cast<Emulator*>(user)->cursorVisible_ = value->boolean != 0;
-    }
-    return 1;
-  }
-  static int colourOf(const VTermColor& colour, bool foreground) {
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-      return -1;
-    }
-    return VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx : -2;
-  }
-
-  VTerm* vt_;
-  VTermScreen* screen_ = nullptr;
-  VTermScreenCallbacks callbacks_{};
-  bool cursorVisible_ = true;
-};
+using Emulator = weather::testing::VtermReader;
 
 // Where two emulators differ to the eye in columns `first` to `last` (cells, and the cursor
 // where the frame shows one); empty when they agree.
@@ -439,7 +385,7 @@ Replay replay(const std::vector<Step>& script) {
   for (const Step& step : script) {
     device.type(step.keys, step.name.empty() ? -1 : measuredCount++, step.echoed);
   }
-  weather::Console console(device, "C");
+  weather::Console console(device, weather::DisplayMode::colour);
   try {
     weather::menu::runSuite(console, weather::kMenuName);
   } catch (const ScriptEnded&) {
@@ -449,7 +395,8 @@ Replay replay(const std::vector<Step>& script) {
   const auto& frames = device.frames();
   weather::Renderer renderer(weather::TerminalCaps{.colours = 256, .columns = 80});
   weather::bench::CursesView curses;
-  Emulator ourTerminal, cursesTerminal;
+  Emulator ourTerminal(Screen::kRows, Screen::kMaxColumns);
+  Emulator cursesTerminal(Screen::kRows, Screen::kMaxColumns);
   cursesTerminal.feed(curses.setup());
   Replay result;
   result.cursesSetup = curses.setupBytes();

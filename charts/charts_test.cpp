@@ -9,6 +9,7 @@
 #include "charts/profiles.h"
 #include "shell/printer.h"
 #include "shell/scripted_device.h"
+#include "tests/support/dialogue.h"
 #include "tests/support/golden.h"
 
 namespace weather::charts {
@@ -32,24 +33,11 @@ const Program kCold{"coldchart", runColdchart, kColdChart, "AAAA9999BBBBBBBBBBBB
 const Program kHot{"hotchart", runHotchart, kHeatChart, "EEEEDDEEECCCCCCCCCCCCC",
                    'A',        'E',         'E',        17};
 
-struct Run {
-  ScriptedDevice device;
-  std::string modeAfter;
-};
-
 // Runs the program with the keys to its hand-over.
-std::unique_ptr<Run> run(const Program& program, const std::string& mode, const std::string& keys) {
-  auto result = std::make_unique<Run>();
-  result->device.type(keys);
-  Console console(result->device, mode);
-  try {
-    program.run(console);
-    ADD_FAILURE() << program.name << " returned";
-  } catch (const ProgramSwitch& to) {
-    EXPECT_EQ(to.name, "MENU");
-  }
-  EXPECT_EQ(result->device.keysLeft(), 0u);
-  result->modeAfter = console.displayMode();
+testing::Dialogue run(const Program& program, DisplayMode mode, const std::string& keys) {
+  testing::Dialogue result = testing::runDialogue(program.run, mode, keys);
+  EXPECT_EQ(result.handedTo, "MENU") << program.name << " did not hand over";
+  EXPECT_EQ(result.device.keysLeft(), 0u);
   return result;
 }
 
@@ -86,8 +74,8 @@ class ChartPrograms : public ::testing::TestWithParam<const Program*> {};
 
 TEST_P(ChartPrograms, ScreenPathInColour) {
   const Program& program = *GetParam();
-  const auto result = run(program, "C", "sn");
-  const auto waits = result->device.keyWaitScreens();
+  const auto result = run(program, DisplayMode::colour, "sn");
+  const auto waits = result.device.keyWaitScreens();
   ASSERT_EQ(waits.size(), 2u);
 
   auto title = titleRows(program.profile);
@@ -109,22 +97,22 @@ TEST_P(ChartPrograms, ScreenPathInColour) {
             program.profile.againQuestion.size() + 1);
 
   // The line end after the question, the farewell and the closing lines scroll the screen.
-  const Screen& last = result->device.lastFrame().screen;
+  const Screen& last = result.device.lastFrame().screen;
   const std::vector<std::string> end = {trimmed(program.profile.againQuestion),
                                         std::string(program.profile.farewellLine), "", "",
                                         "          .......LOADING MAIN MENU, PLEASE WAIT !"};
   const auto shown = testing::textPicture(last);
   EXPECT_EQ(std::vector<std::string>(shown.begin() + 18, shown.begin() + 23), end);
   EXPECT_EQ(last.at(20, 2).fg, program.againColourOnScreen == 'C' ? 14 : 10);
-  EXPECT_TRUE(result->device.printed().empty());
-  EXPECT_EQ(result->modeAfter, "C");
+  EXPECT_TRUE(result.device.printed().empty());
+  EXPECT_EQ(result.modeAfter, DisplayMode::colour);
 }
 
 TEST_P(ChartPrograms, PrinterPathPrintsThePaperCopyAndLeavesTheScreen) {
   const Program& program = *GetParam();
-  const auto result = run(program, "C", "Pn");
+  const auto result = run(program, DisplayMode::colour, "Pn");
   std::vector<std::string> paper;
-  for (const std::string& line : result->device.printed()) {
+  for (const std::string& line : result.device.printed()) {
     std::string text = printerText(line);
     text.pop_back();  // the line feed
     paper.push_back(text);
@@ -133,7 +121,7 @@ TEST_P(ChartPrograms, PrinterPathPrintsThePaperCopyAndLeavesTheScreen) {
   ASSERT_EQ(expected.size(), &program == &kCold ? 67u : 61u);
   EXPECT_EQ(paper, expected);
 
-  const auto waits = result->device.keyWaitScreens();
+  const auto waits = result.device.keyWaitScreens();
   const Screen& again = waits[1];
   auto rows = titleRows(program.profile);
   rows.back() += " P";
@@ -143,7 +131,7 @@ TEST_P(ChartPrograms, PrinterPathPrintsThePaperCopyAndLeavesTheScreen) {
   ASSERT_EQ(static_cast<int>(rows.size()), program.againRowOnPaper);
   EXPECT_TRUE(testing::screenMatches(again, rows));
   EXPECT_EQ(again.at(program.againRowOnPaper, 10).fg, program.againColourOnPaper == 'C' ? 12 : 14);
-  const Screen& last = result->device.lastFrame().screen;
+  const Screen& last = result.device.lastFrame().screen;
   EXPECT_EQ(last.rowText(program.againRowOnPaper + 1).substr(0, 75), program.profile.farewellLine);
   EXPECT_EQ(last.at(program.againRowOnPaper + 1, 2).fg,
             program.farewellColourOnPaper == 'E' ? 14 : 0);
@@ -151,17 +139,17 @@ TEST_P(ChartPrograms, PrinterPathPrintsThePaperCopyAndLeavesTheScreen) {
 
 TEST_P(ChartPrograms, MonochromeChangesNoColourOnEitherPath) {
   const Program& program = *GetParam();
-  for (const char* mode : {"M", "m"}) {
-    const std::string keys = std::string(mode) == "m" ? "mSyp\r" : "Syp\r";
+  for (const DisplayMode mode : {DisplayMode::monochrome, DisplayMode::askAgain}) {
+    const std::string keys = mode == DisplayMode::askAgain ? "mSyp\r" : "Syp\r";
     const auto result = run(program, mode, keys);
-    for (const auto& frame : result->device.frames()) {
+    for (const auto& frame : result.device.frames()) {
       for (int row = 1; row <= Screen::kRows; ++row) {
         for (int column = 1; column <= 80; ++column) {
           ASSERT_EQ(frame.screen.at(row, column).fg, 7) << mode << " " << row << "," << column;
         }
       }
     }
-    EXPECT_EQ(result->device.printed().size(), &program == &kCold ? 67u : 61u);
+    EXPECT_EQ(result.device.printed().size(), &program == &kCold ? 67u : 61u);
   }
 }
 
@@ -173,7 +161,7 @@ TEST_P(ChartPrograms, DeviceQuestionAsksAgainForAnyOtherKey) {
   device.type("7");
   device.typeKey(specialKey(scan::f1));
   device.type("s\r");
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   EXPECT_THROW(program.run(console), ProgramSwitch);
   const auto waits = device.keyWaitScreens();
   ASSERT_EQ(waits.size(), 6u);
@@ -191,8 +179,8 @@ TEST_P(ChartPrograms, DeviceQuestionAsksAgainForAnyOtherKey) {
 
 TEST_P(ChartPrograms, AnotherPassShowsTheSameTitleAndChart) {
   const Program& program = *GetParam();
-  const auto result = run(program, "C", "sysN");
-  const auto waits = result->device.keyWaitScreens();
+  const auto result = run(program, DisplayMode::colour, "sysN");
+  const auto waits = result.device.keyWaitScreens();
   ASSERT_EQ(waits.size(), 4u);
   EXPECT_TRUE(testing::screenMatches(waits[2], testing::textPicture(waits[0]),
                                      testing::colourPicture(waits[0])));

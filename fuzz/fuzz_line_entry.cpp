@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzDevice device(width);
   addKeys(input.ConsumeRemainingBytes<std::uint8_t>(), device);
 
-  weather::Console console(device, "C");
+  weather::Console console(device, weather::DisplayMode::colour);
   if (screenKind == 2) {
     console.screen().setGraphicsMode();
   } else {

@@ -9,6 +9,7 @@
 #include "shell/display_mode.h"
 #include "shell/numbers.h"
 #include "shell/palette.h"
+#include "shell/program_flow.h"
 
 namespace weather::galeplot {
 

@@ -12,6 +12,7 @@
 #include "galeplot/graphics.h"
 #include "galeplot/map_screen.h"
 #include "shell/scripted_device.h"
+#include "tests/support/dialogue.h"
 #include "tests/support/golden.h"
 
 namespace weather::galeplot {
@@ -70,20 +71,16 @@ bool sameMapArea(const ScreenMemory& a, const ScreenMemory& b) {
 }
 
 TEST_F(Galeplot, FromTheNameToTheHandOver) {
-  ScriptedDevice device;
-  device.type("ANDREW\r");
-  device.type("-120\r-80\r");          // a longitude off the map, then Miami's
-  device.type("40\r25.5\r");           // a latitude off the map, then one on it
-  device.type("\r\r");                 // the second position repeats the first
-  device.type("1-79\r40\r-78\r26\r");  // refused at latitude 40 without a word, then taken
-  device.type("22x3");                 // the track shown and hidden, a key that is no choice
-  Console console(device, "C");
-  try {
-    runGaleplot(console);
-    FAIL() << "galeplot returned";
-  } catch (const ProgramSwitch& to) {
-    EXPECT_EQ(to.name, "MENU");
-  }
+  const std::string keys =
+      "ANDREW\r"
+      "-120\r-80\r"          // a longitude off the map, then Miami's
+      "40\r25.5\r"           // a latitude off the map, then one on it
+      "\r\r"                 // the second position repeats the first
+      "1-79\r40\r-78\r26\r"  // refused at latitude 40 without a word, then taken
+      "22x3";                // the track shown and hidden, a key that is no choice
+  const testing::Dialogue run = testing::runDialogue(runGaleplot, DisplayMode::colour, keys);
+  EXPECT_EQ(run.handedTo, "MENU");
+  const ScriptedDevice& device = run.device;
   EXPECT_EQ(device.keysLeft(), 0u);
 
   const auto& frames = device.frames();
@@ -131,10 +128,10 @@ TEST_F(Galeplot, FromTheNameToTheHandOver) {
 }
 
 TEST_F(Galeplot, TheTrackShowsEveryPositionAndHidesThemAgain) {
-  ScriptedDevice device;
-  device.type("\r-80\r25\r-70\r20\r1-60\r30\r223");
-  Console console(device, "M");
-  EXPECT_THROW(runGaleplot(console), ProgramSwitch);
+  const std::string keys = "\r-80\r25\r-70\r20\r1-60\r30\r223";
+  const testing::Dialogue run = testing::runDialogue(runGaleplot, DisplayMode::monochrome, keys);
+  EXPECT_EQ(run.handedTo, "MENU");
+  const ScriptedDevice& device = run.device;
   std::vector<const Screen*> choices;
   for (const auto& frame : device.frames()) {
     if (frame.wait == Wait::key && frame.screen.rowText(25).find("ENTER  1") != std::string::npos) {
@@ -149,15 +146,13 @@ TEST_F(Galeplot, TheTrackShowsEveryPositionAndHidesThemAgain) {
 }
 
 TEST_F(Galeplot, ALongNewPositionStaysOnItsRowAndTheMapStaysPut) {
-  ScriptedDevice device;
-  device.type("\r-80\r25\r");
   // Typed over the readout on row 23: the longitude from column 3, the latitude from column 15;
   // what would reach column 80 is refused, so nothing wraps into rows 24-25 or scrolls the map.
-  device.type("-75" + std::string(197, 'x') + "\r");
-  device.type("22" + std::string(200, 'y') + "\r");
-  device.type("1-70\r20\r3");
-  Console console(device, "C");
-  EXPECT_THROW(runGaleplot(console), ProgramSwitch);
+  const std::string keys =
+      "\r-80\r25\r-75" + std::string(197, 'x') + "\r22" + std::string(200, 'y') + "\r1-70\r20\r3";
+  const testing::Dialogue run = testing::runDialogue(runGaleplot, DisplayMode::colour, keys);
+  EXPECT_EQ(run.handedTo, "MENU");
+  const ScriptedDevice& device = run.device;
   EXPECT_EQ(device.beeps(), (200 - 77) + (202 - 65));
 
   std::vector<const Screen*> choices;
@@ -179,13 +174,13 @@ TEST_F(Galeplot, ALongNewPositionStaysOnItsRowAndTheMapStaysPut) {
 }
 
 TEST_F(Galeplot, AFullTrackRefusesAnotherPositionAndStaysIntact) {
-  ScriptedDevice device;
-  device.type("\r-80\r25\r\r\r");
+  std::string keys = "\r-80\r25\r\r\r";
   // Positions 3 to 200 by Enter twice each, then one more choice of a new position.
-  for (int n = 3; n <= 200; ++n) device.type("1\r\r");
-  device.type("13");
-  Console console(device, "C");
-  EXPECT_THROW(runGaleplot(console), ProgramSwitch);
+  for (int n = 3; n <= 200; ++n) keys += "1\r\r";
+  keys += "13";
+  const testing::Dialogue run = testing::runDialogue(runGaleplot, DisplayMode::colour, keys);
+  EXPECT_EQ(run.handedTo, "MENU");
+  const ScriptedDevice& device = run.device;
   const auto& frames = device.frames();
   const auto full = std::find_if(frames.begin(), frames.end(), [](const auto& frame) {
     return frame.wait == Wait::pause &&

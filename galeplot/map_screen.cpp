@@ -9,8 +9,8 @@
 #include <climits>
 #include <vector>
 
-#include "shell/display_mode.h"
 #include "shell/numbers.h"
+#include "shell/program_flow.h"
 
 namespace weather::galeplot {
 

@@ -4,7 +4,7 @@
 #include "galeplot/galeplot.h"
 #include "menu/programs.h"
 #include "quickcast/quickcast.h"
-#include "shell/display_mode.h"
+#include "shell/program_flow.h"
 #include "skyjudge/skyjudge.h"
 
 namespace weather::menu {

@@ -4,28 +4,30 @@
 
 #include "menu/programs.h"
 #include "shell/scripted_device.h"
+#include "tests/support/dialogue.h"
 #include "tests/support/golden.h"
 
 namespace weather::menu {
 namespace {
 
+// The suite as `weather` starts it: the menu first.
+void startAtTheMenu(Console& console) {
+  runSuite(console, "MENU");
+}
+
 TEST(Menu, LeaveKeysEndTheSuite) {
   for (const Key& leave : {Key("Q"), Key("q"), Key(1, kEscape)}) {
-    ScriptedDevice device;
-    device.typeKey(leave);
-    Console console(device, "C");
-    runSuite(console, "MENU");  // returns: the suite ends
-    EXPECT_EQ(device.frames().size(), 1u);
+    const testing::Dialogue run = testing::runDialogue(startAtTheMenu, DisplayMode::colour, leave);
+    EXPECT_EQ(run.handedTo, std::nullopt);  // the suite ends
+    EXPECT_EQ(run.device.frames().size(), 1u);
   }
 }
 
 TEST(Menu, ListsTheFiveProgramsAndColoursOnlyInColourMode) {
-  for (const char* mode : {"C", "M", "m"}) {
-    ScriptedDevice device;
-    device.type("q");
-    Console console(device, mode);
-    runSuite(console, "MENU");
-    const Screen& menu = device.frames().front().screen;
+  for (const DisplayMode mode :
+       {DisplayMode::colour, DisplayMode::monochrome, DisplayMode::askAgain}) {
+    const testing::Dialogue run = testing::runDialogue(startAtTheMenu, mode, "q");
+    const Screen& menu = run.device.frames().front().screen;
     EXPECT_TRUE(testing::screenMatches(
         menu, {"",
                "",
@@ -49,7 +51,7 @@ TEST(Menu, ListsTheFiveProgramsAndColoursOnlyInColourMode) {
                "",
                "",
                "               Press 1 to 5, or Q to leave:"}));
-    const bool colour = std::string(mode) == "C";
+    const bool colour = mode == DisplayMode::colour;
     EXPECT_EQ(menu.at(3, 30).fg, colour ? 14 : 7) << mode;
     EXPECT_EQ(menu.at(15, 19).fg, colour ? 11 : 7) << mode;
   }
@@ -61,7 +63,7 @@ TEST(Menu, OtherKeysChooseNothing) {
   device.typeKey(specialKey(scan::f1));
   device.typeKey("\r");
   device.type("q");
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   runSuite(console, "MENU");
   const auto& frames = device.frames();
   ASSERT_EQ(frames.size(), 6u);
@@ -71,12 +73,11 @@ TEST(Menu, OtherKeysChooseNothing) {
 }
 
 TEST(Menu, ChoosingQuickcastRunsItAndComesBackWithTheDisplayMode) {
-  ScriptedDevice device;
   // The menu, quickcast with "m" asked and answered again, then the menu again.
-  device.type("5m\rYYYYYY\r\rq");
-  Console console(device, "m");
-  runSuite(console, "MENU");
-  EXPECT_EQ(console.displayMode(), "m");
+  const testing::Dialogue run =
+      testing::runDialogue(startAtTheMenu, DisplayMode::askAgain, "5m\rYYYYYY\r\rq");
+  EXPECT_EQ(run.modeAfter, DisplayMode::askAgain);
+  const ScriptedDevice& device = run.device;
   EXPECT_EQ(device.keysLeft(), 0u);
   // The closing message is drawn before the menu takes over.
   const auto& frames = device.frames();
@@ -87,12 +88,11 @@ TEST(Menu, ChoosingQuickcastRunsItAndComesBackWithTheDisplayMode) {
 }
 
 TEST(Launcher, StartsTheProgramItIsNamedAfter) {
-  ScriptedDevice device;
-  device.type("\rYYYYYY\r\rq");
-  Console console(device, "C");
-  runSuite(console, "quickcast");
-  EXPECT_EQ(device.frames().front().screen.width(), 40);
-  EXPECT_EQ(device.keysLeft(), 0u);
+  const testing::Dialogue run =
+      testing::runDialogue([](Console& console) { runSuite(console, "quickcast"); },
+                           DisplayMode::colour, "\rYYYYYY\r\rq");
+  EXPECT_EQ(run.device.frames().front().screen.width(), 40);
+  EXPECT_EQ(run.device.keysLeft(), 0u);
 }
 
 }  // namespace

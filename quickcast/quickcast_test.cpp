@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "shell/scripted_device.h"
+#include "tests/support/dialogue.h"
 #include "tests/support/golden.h"
 
 namespace weather::quickcast {
@@ -19,21 +21,13 @@ const std::string kStars(38, '*');
 const std::string kDashes(39, '-');
 
 // Runs quickcast to its hand-over with the given keys; returns the device with its frames.
-ScriptedDevice runWith(const std::string& mode, const std::string& keys,
-                       const std::string& modeAfter = "") {
-  ScriptedDevice device;
-  device.type(keys);
-  Console console(device, mode);
-  try {
-    runQuickcast(console);
-  } catch (const ProgramSwitch& to) {
-    EXPECT_EQ(to.name, "MENU");
-    EXPECT_EQ(console.displayMode(), modeAfter.empty() ? mode : modeAfter);
-    EXPECT_EQ(device.keysLeft(), 0u);
-    return device;
-  }
-  ADD_FAILURE() << "quickcast did not hand over";
-  return device;
+ScriptedDevice runWith(DisplayMode mode, const std::string& keys,
+                       std::optional<DisplayMode> modeAfter = std::nullopt) {
+  testing::Dialogue run = testing::runDialogue(runQuickcast, mode, keys);
+  EXPECT_EQ(run.handedTo, "MENU") << "quickcast did not hand over";
+  EXPECT_EQ(run.modeAfter, modeAfter.value_or(mode));
+  EXPECT_EQ(run.device.keysLeft(), 0u);
+  return std::move(run.device);
 }
 
 const std::vector<std::string> kQuestionScreen = {
@@ -61,7 +55,7 @@ const std::vector<std::string> kQuestionColours =
 TEST(Quickcast, ColourRunWithEveryAnswerNo) {
   // Enter at the first prompt, six answers that are not "Y" (a lower-case "y" among them), and
   // a letter and an Enter at the two later prompts.
-  const ScriptedDevice device = runWith("C",
+  const ScriptedDevice device = runWith(DisplayMode::colour,
                                         "\rNny\r\x1bx"
                                         "a\r");
   const auto waits = device.keyWaitScreens();
@@ -109,7 +103,7 @@ TEST(Quickcast, ColourRunWithEveryAnswerNo) {
 }
 
 TEST(Quickcast, EveryAnswerYes) {
-  const ScriptedDevice device = runWith("C", "\rYYYYYY\r\r");
+  const ScriptedDevice device = runWith(DisplayMode::colour, "\rYYYYYY\r\r");
   const auto waits = device.keyWaitScreens();
   const Screen& outlook = waits[7];
   EXPECT_EQ(outlook.rowText(5).substr(0, 33), "SUNNY ALL DAY, WINDS INCREASING, ");
@@ -121,7 +115,7 @@ TEST(Quickcast, EveryAnswerYes) {
 }
 
 TEST(Quickcast, MixedAnswersChooseEachPhraseOnItsOwn) {
-  const ScriptedDevice device = runWith("C", "\rYnYnYn\r\r");
+  const ScriptedDevice device = runWith(DisplayMode::colour, "\rYnYnYn\r\r");
   const auto waits = device.keyWaitScreens();
   const Screen& outlook = waits[7];
   EXPECT_EQ(outlook.rowText(5), "SUNNY  PERIODS, WINDS  SLOWLY DECREASING");
@@ -131,9 +125,9 @@ TEST(Quickcast, MixedAnswersChooseEachPhraseOnItsOwn) {
 }
 
 TEST(Quickcast, MonochromeChangesNoColour) {
-  for (const std::string mode : {"M", "m"}) {
-    // "m" is asked again: its answer "m" keeps the run monochrome.
-    const std::string keys = mode == "m" ? "m\rYYYYYY\r\r" : "\rYYYYYY\r\r";
+  for (const DisplayMode mode : {DisplayMode::monochrome, DisplayMode::askAgain}) {
+    // Asked again, the answer "m" keeps the run monochrome.
+    const std::string keys = mode == DisplayMode::askAgain ? "m\rYYYYYY\r\r" : "\rYYYYYY\r\r";
     const ScriptedDevice device = runWith(mode, keys);
     for (const auto& frame : device.frames()) {
       for (int row = 1; row <= Screen::kRows; ++row) {
@@ -150,7 +144,8 @@ TEST(Quickcast, MonochromeChangesNoColour) {
 }
 
 TEST(Quickcast, AnEmptyHandedInModeAsksTheQuestionFirst) {
-  const ScriptedDevice device = runWith("", "x\rYYYYYY\r\r", "C");
+  const ScriptedDevice device =
+      runWith(DisplayMode::askAgain, "x\rYYYYYY\r\r", DisplayMode::colour);
   const Screen& question = device.frames().front().screen;
   EXPECT_EQ(question.rowText(10).substr(0, 64),
             "    Do you want (C)olor or (M)onochrome display [Default is C ] ");

@@ -77,8 +77,8 @@ void drawEntry(Screen& screen, EntryAnchor& anchor, const LineEditor& editor,
 
 }  // namespace
 
-Console::Console(Device& device, std::string displayMode)
-    : device_(device), displayMode_(std::move(displayMode)) {}
+Console::Console(Device& device, DisplayMode displayMode)
+    : device_(device), displayMode_(displayMode) {}
 
 void Console::setTextMode(bool /*colourSwitch*/) {
   screen_.setTextMode();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shell/device.h"
+#include "shell/display_mode.h"
 #include "shell/key.h"
 #include "shell/screen.h"
 
@@ -23,14 +24,13 @@ inline constexpr std::size_t kMaxEntryLength = 255;
 
 class Console {
  public:
-  Console(Device& device, std::string displayMode);
+  Console(Device& device, DisplayMode displayMode);
 
   Screen& screen() { return screen_; }
   const Screen& screen() const { return screen_; }
   Device& device() { return device_; }
-  // "C" colour, "M" or "m" monochrome, empty or anything else when not yet settled.
-  const std::string& displayMode() const { return displayMode_; }
-  void setDisplayMode(std::string mode) { displayMode_ = std::move(mode); }
+  DisplayMode displayMode() const { return displayMode_; }
+  void setDisplayMode(DisplayMode mode) { displayMode_ = mode; }
 
   void clearScreen() { screen_.clear(); }
   void setColour(int fg, int bg) { screen_.setColour(fg, bg); }
@@ -63,7 +63,7 @@ class Console {
  private:
   Device& device_;
   Screen screen_;
-  std::string displayMode_;
+  DisplayMode displayMode_;
 };
 
 }  // namespace weather

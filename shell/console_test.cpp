@@ -57,7 +57,7 @@ TEST(LineEditor, RefusesPastTheLongestLine) {
 
 struct EntryFixture : ::testing::Test {
   ScriptedDevice device;
-  Console console{device, "C"};
+  Console console{device, DisplayMode::colour};
 };
 
 TEST_F(EntryFixture, EchoesAfterThePromptAndEndsTheRow) {
@@ -121,7 +121,7 @@ TEST_F(EntryFixture, OnTheGraphicsScreenAnEntryKeepsToItsRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "row " << c.row << ", column " << c.column);
     ScriptedDevice device;
-    Console console(device, "C");
+    Console console(device, DisplayMode::colour);
     console.screen().setGraphicsMode();
     console.moveCursor(22, 1);
     console.printText("above");

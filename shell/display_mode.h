@@ -1,35 +1,31 @@
-// The display mode and the steps every program shares: the colour question, colour changes
-// that only colour mode makes, pauses, key waits, and the hand-over to the menu.
+// The display mode every program is handed and hands on: colour, monochrome, or not yet settled
+// (the next program asks). The colour question, and the colour changes only colour mode makes.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "shell/console.h"
+#include "shell/key.h"
 
 namespace weather {
 
-// The name under which the menu is started.
-inline constexpr std::string_view kMenuName = "MENU";
+class Console;
 
-// Sets grey on black, then asks "colour or monochrome" unless "C" or "M" was handed in.
-void askDisplayMode(Console& console);
-// Sets the colours in colour mode ("C" exactly); does nothing in any other mode.
-void applyColour(Console& console, int foreground, int background = 0);
-// Lets `steps` pause steps pass; keys typed meanwhile wait for the next key wait.
-void pause(Console& console, long steps);
-// Waits for one key, without prompt or echo; the oldest key typed comes first.
-Key waitForKey(Console& console);
-
-// Where the closing message starts: after two empty lines, or at a cursor position.
-struct LeadIn {
-  std::optional<std::pair<int, int>> cursor;  // row, column
-  static LeadIn twoEmptyLines() { return {}; }
-  static LeadIn at(int row, int column) { return {std::pair{row, column}}; }
+enum class DisplayMode {
+  colour,      // colours as each program chooses them; nobody asks again
+  monochrome,  // grey on black throughout; nobody asks again
+  askAgain,    // grey on black, and the next program asks the question again
 };
 
-// Prints the closing message after its lead-in and starts the menu with the display mode.
-[[noreturn]] void handOffToMenu(Console& console, std::string_view message, LeadIn leadIn);
+// The mode a handed-in text stands for: exactly "C" colour, exactly "M" monochrome; anything
+// else (a lower-case letter, the empty text, a longer text) leaves the question to be asked.
+DisplayMode handedInDisplayMode(std::string_view text);
+// The mode the answer to the colour question gives: "M" monochrome, "m" monochrome only for this
+// program (the next one asks again), any other key colour.
+DisplayMode answeredDisplayMode(const Key& answer);
+
+// Sets grey on black, then asks "colour or monochrome" unless the mode is settled.
+void askDisplayMode(Console& console);
+// Sets the colours in colour mode; does nothing in any other mode.
+void applyColour(Console& console, int foreground, int background = 0);
 
 }  // namespace weather

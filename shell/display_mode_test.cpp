@@ -1,8 +1,10 @@
-// The colour question for every handed-in value and answer, and the colour rule.
+// The display mode from every handed-in text and every answer, the colour question, and the
+// colour rule.
 #include "shell/display_mode.h"
 
 #include <gtest/gtest.h>
 
+#include "shell/console.h"
 #include "shell/scripted_device.h"
 #include "tests/support/golden.h"
 
@@ -11,8 +13,19 @@ namespace {
 
 constexpr const char* kQuestion = "Do you want (C)olor or (M)onochrome display [Default is C ] ";
 
+TEST(DisplayMode, OnlyExactlyCOrMHandedInSettlesTheMode) {
+  const std::pair<const char*, DisplayMode> cases[] = {
+      {"C", DisplayMode::colour},    {"M", DisplayMode::monochrome}, {"m", DisplayMode::askAgain},
+      {"c", DisplayMode::askAgain},  {"", DisplayMode::askAgain},    {"CC", DisplayMode::askAgain},
+      {" C", DisplayMode::askAgain}, {"x", DisplayMode::askAgain},
+  };
+  for (const auto& [text, mode] : cases) {
+    EXPECT_EQ(handedInDisplayMode(text), mode) << "handed in '" << text << "'";
+  }
+}
+
 TEST(DisplayMode, HandedInCOrMAsksNothingAndLeavesTheScreen) {
-  for (const char* mode : {"C", "M"}) {
+  for (const DisplayMode mode : {DisplayMode::colour, DisplayMode::monochrome}) {
     ScriptedDevice device;
     Console console(device, mode);
     console.setColour(12, 1);
@@ -30,17 +43,19 @@ TEST(DisplayMode, OtherHandedInValuesAskAndTheKeyDecides) {
   struct Case {
     const char* handedIn;
     Key key;
-    const char* mode;
+    DisplayMode mode;
     const char* echo;
   };
   const Case cases[] = {
-      {"", "m", "m", "m"},   {"m", "M", "M", "M"}, {"c", "\r", "C", "\r"}, {"x", "c", "C", "c"},
-      {"CC", "x", "C", "x"}, {"", "C", "C", "C"},  {" C", "m", "m", "m"},
+      {"", "m", DisplayMode::askAgain, "m"},   {"m", "M", DisplayMode::monochrome, "M"},
+      {"c", "\r", DisplayMode::colour, "\r"},  {"x", "c", DisplayMode::colour, "c"},
+      {"CC", "x", DisplayMode::colour, "x"},   {"", "C", DisplayMode::colour, "C"},
+      {" C", "m", DisplayMode::askAgain, "m"},
   };
   for (const Case& c : cases) {
     ScriptedDevice device;
     device.typeKey(c.key);
-    Console console(device, c.handedIn);
+    Console console(device, handedInDisplayMode(c.handedIn));
     console.printText("old");
     askDisplayMode(console);
     EXPECT_EQ(console.displayMode(), c.mode) << "handed in '" << c.handedIn << "'";
@@ -54,49 +69,23 @@ TEST(DisplayMode, OtherHandedInValuesAskAndTheKeyDecides) {
 TEST(DisplayMode, ASpecialKeyCountsAsColour) {
   ScriptedDevice device;
   device.typeKey(specialKey(scan::f1));
-  Console console(device, "");
+  Console console(device, DisplayMode::askAgain);
   askDisplayMode(console);
-  EXPECT_EQ(console.displayMode(), "C");
+  EXPECT_EQ(console.displayMode(), DisplayMode::colour);
 }
 
 TEST(DisplayMode, ApplyColourActsOnlyInColourMode) {
-  for (const char* mode : {"C", "M", "m", ""}) {
+  for (const DisplayMode mode :
+       {DisplayMode::colour, DisplayMode::monochrome, DisplayMode::askAgain}) {
     ScriptedDevice device;
     Console console(device, mode);
     console.setColour(7, 0, 0);
     applyColour(console, 14);
-    const bool colour = std::string(mode) == "C";
-    EXPECT_EQ(console.screen().foreground(), colour ? 14 : 7) << mode;
+    const bool colour = mode == DisplayMode::colour;
+    EXPECT_EQ(console.screen().foreground(), colour ? 14 : 7) << static_cast<int>(mode);
     applyColour(console, 0, 15);
-    EXPECT_EQ(console.screen().background(), colour ? 15 : 0) << mode;
+    EXPECT_EQ(console.screen().background(), colour ? 15 : 0) << static_cast<int>(mode);
   }
-}
-
-TEST(DisplayMode, KeysTypedDuringAPauseAnswerTheNextWaitsInOrder) {
-  ScriptedDevice device;
-  device.type("ab");
-  Console console(device, "C");
-  pause(console, 999);
-  EXPECT_EQ(waitForKey(console), "a");
-  EXPECT_EQ(waitForKey(console), "b");
-  EXPECT_EQ(device.pauses(), std::vector<long>{999});
-}
-
-TEST(DisplayMode, HandOffPrintsTheLeadInAndMessageThenStartsTheMenu) {
-  ScriptedDevice device;
-  Console console(device, "m");
-  console.printLine("last words");
-  EXPECT_THROW(handOffToMenu(console, "bye", LeadIn::twoEmptyLines()), ProgramSwitch);
-  EXPECT_TRUE(testing::screenMatches(device.lastFrame().screen, {"last words", "", "", "bye"}));
-
-  console.clearScreen();
-  try {
-    handOffToMenu(console, ".....LOADING", LeadIn::at(10, 10));
-  } catch (const ProgramSwitch& to) {
-    EXPECT_EQ(to.name, "MENU");
-  }
-  EXPECT_EQ(device.lastFrame().screen.rowText(10).substr(0, 21), "         .....LOADING");
-  EXPECT_EQ(console.displayMode(), "m");
 }
 
 }  // namespace

@@ -47,11 +47,9 @@ std::optional<std::string_view> searchPath() {
 
 }  // namespace
 
-SpoolerSettings spoolerSettingsFromEnvironment() {
+SpoolerSettings spoolerSettingsFor(std::string printerFile) {
   SpoolerSettings settings;
-  if (const char* file = std::getenv("WEATHER_PRINTER"); file != nullptr && *file != '\0') {
-    settings.file = file;
-  }
+  settings.file = std::move(printerFile);
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
   settings.fallbacks.push_back(error ? std::string(kFallbackName)

@@ -33,9 +33,10 @@ struct SpoolerSettings {
   std::optional<std::string> journal;
 };
 
-// `lp`, or WEATHER_PRINTER as the file; the fallbacks are weather-printout.txt in the current
-// directory, then in $HOME; the journal under $XDG_STATE_HOME or $HOME.
-SpoolerSettings spoolerSettingsFromEnvironment();
+// `lp`, or `printerFile` (the WEATHER_PRINTER setting) when it is not empty; the fallbacks are
+// weather-printout.txt in the current directory, then in $HOME; the journal under
+// $XDG_STATE_HOME or $HOME.
+SpoolerSettings spoolerSettingsFor(std::string printerFile);
 
 // How long the suite waits, at its end, for lp processes still busy with a job; shorter when the
 // terminal has gone away, since the session around it is ending too.

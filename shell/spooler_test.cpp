@@ -453,18 +453,15 @@ TEST(PrintSpooler, APrinterFileNobodyReadsNeverHoldsTheProgram) {
   EXPECT_EQ(spooler.report().reason, dir / "fifo" + " has no reader");
 }
 
-TEST(PrintSpooler, SettingsComeFromTheEnvironment) {
+TEST(PrintSpooler, SettingsComeFromThePrinterFileAndTheUsersFolders) {
   TempDir dir;
   const fs::path savedHere = fs::current_path();
   const char* savedHome = std::getenv("HOME");
   const std::string home = savedHome != nullptr ? savedHome : "";
   fs::current_path(dir.path());
   ::setenv("HOME", "/home/forecaster", 1);
-  ::setenv("WEATHER_PRINTER", "paper.txt", 1);
-  const SpoolerSettings settings = spoolerSettingsFromEnvironment();
-  ::setenv("WEATHER_PRINTER", "", 1);
-  const SpoolerSettings noFile = spoolerSettingsFromEnvironment();
-  ::unsetenv("WEATHER_PRINTER");
+  const SpoolerSettings settings = spoolerSettingsFor("paper.txt");
+  const SpoolerSettings noFile = spoolerSettingsFor("");
   if (savedHome != nullptr) ::setenv("HOME", home.c_str(), 1);
   fs::current_path(savedHere);
 

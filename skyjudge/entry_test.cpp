@@ -108,7 +108,7 @@ TEST(Entry, RefusalsAndWhereTheNextQuestionMarkStands) {
   for (const Case& c : kCases) {
     ScriptedDevice device;
     for (const std::string& entry : c.entries) device.type(entry + "\r");
-    Console console(device, "C");
+    Console console(device, DisplayMode::colour);
     console.printText(c.prompt);
     const float value =
         c.whole ? askWholeNumber(console, c.low, c.high) : askNumber(console, c.low, c.high);
@@ -121,14 +121,14 @@ TEST(Entry, RefusalsAndWhereTheNextQuestionMarkStands) {
 TEST(Entry, AnEnteredThresholdIsTheThresholdItself) {
   ScriptedDevice device;
   device.type("29.7\r");
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   EXPECT_EQ(askNumber(console, 26, 33), 29.7f);
 }
 
 TEST(Entry, ALineLongerThanTheEntryHoldsIsCutAndRefused) {
   ScriptedDevice device;
   device.type(std::string(300, 'a') + "\r5\r");
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   console.printText(kMonth);
   EXPECT_EQ(askWholeNumber(console, 1, 12), 5);
   // 34 + 2 + 255 characters fill three rows and 51 columns of a fourth.
@@ -141,7 +141,7 @@ TEST(Entry, ALineLongerThanTheEntryHoldsIsCutAndRefused) {
 TEST(Entry, TheDateAndTheSixObservations) {
   ScriptedDevice device;
   device.type("7\r4\r1987\r7\r30.1\r1\r8\r50\r60\r");
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   Observations o;
   askDate(console, o);
   askObservations(console, o);

@@ -107,7 +107,7 @@ TEST(ForecastChoice, StratusEndsWithShowersOnlyAbove35Degrees) {
 
 std::vector<std::string> printed(const Observations& o) {
   ScriptedDevice device;
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   printForecast(console, o);
   const auto rows = testing::textPicture(console.screen());
   std::vector<std::string> used(rows.begin(), rows.begin() + console.screen().cursorRow() - 1);

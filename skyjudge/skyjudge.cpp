@@ -6,6 +6,7 @@
 
 #include "shell/display_mode.h"
 #include "shell/palette.h"
+#include "shell/program_flow.h"
 #include "skyjudge/entry.h"
 #include "skyjudge/forecast.h"
 #include "skyjudge/summary.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/scripted_device.h"
+#include "tests/support/dialogue.h"
 #include "tests/support/golden.h"
 
 namespace weather::skyjudge {
@@ -81,24 +82,20 @@ std::vector<std::string> secondForecastScreen() {
   return rows;
 }
 
-void runTwoForecasts(const std::string& mode) {
-  SCOPED_TRACE("mode " + mode);
-  ScriptedDevice device;
-  device.type(" 7\r4\r1987\r");
-  device.type("7\r30.1\r1\r8\r50\r60\r\r");  // H2: continued fair weather; Enter for another
-  device.type("1\r29.5\r4\r5\r0\r-5\rq\r");  // L5: severe weather; then quit
-  Console console(device, mode);
-  try {
-    runForecaster(console);
-    FAIL() << "skyjudge returned";
-  } catch (const ProgramSwitch& to) {
-    EXPECT_EQ(to.name, "MENU");
-  }
-  EXPECT_EQ(console.displayMode(), mode);
+void runTwoForecasts(DisplayMode mode) {
+  SCOPED_TRACE(::testing::Message() << "mode " << mode);
+  const testing::Dialogue run = testing::runDialogue(
+      runForecaster, mode,
+      " 7\r4\r1987\r"
+      "7\r30.1\r1\r8\r50\r60\r\r"    // H2: continued fair weather; Enter for another
+      "1\r29.5\r4\r5\r0\r-5\rq\r");  // L5: severe weather; then quit
+  EXPECT_EQ(run.handedTo, "MENU");
+  EXPECT_EQ(run.modeAfter, mode);
+  const ScriptedDevice& device = run.device;
   EXPECT_EQ(device.keysLeft(), 0u);
   EXPECT_EQ(device.pauses(), (std::vector<long>{3500, 3500}));
 
-  const bool colour = mode == "C";
+  const bool colour = mode == DisplayMode::colour;
   const Picture title = titlePicture(colour);
   const Screen& first = device.frames().front().screen;
   EXPECT_EQ(first.width(), 40);
@@ -136,17 +133,17 @@ void runTwoForecasts(const std::string& mode) {
 }
 
 TEST(Skyjudge, TwoForecastsInColour) {
-  runTwoForecasts("C");
+  runTwoForecasts(DisplayMode::colour);
 }
 TEST(Skyjudge, TwoForecastsInMonochrome) {
-  runTwoForecasts("M");
+  runTwoForecasts(DisplayMode::monochrome);
 }
 
 TEST(Skyjudge, OnlyQOrLowerQQuits) {
   for (const std::string answer : {"", "N", "QUIT", "QQ", "x", " q"}) {
     ScriptedDevice device;
     device.type(" 1\r1\r1\r9\r30\r1\r1\r50\r60\r" + answer + "\r");
-    Console console(device, "M");
+    Console console(device, DisplayMode::monochrome);
     // Another forecast starts: the wind question waits on a cleared screen.
     EXPECT_THROW(runForecaster(console), ScriptExhausted) << "answer '" << answer << "'";
     EXPECT_EQ(device.lastFrame().screen.rowText(2).substr(0, 41),

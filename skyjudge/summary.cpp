@@ -1,8 +1,8 @@
 // The summary and the repeat question stand below the forecast on the same screen.
 #include "skyjudge/summary.h"
 
-#include "shell/display_mode.h"
 #include "shell/numbers.h"
+#include "shell/program_flow.h"
 
 namespace weather::skyjudge {
 

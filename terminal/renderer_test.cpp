@@ -4,53 +4,55 @@
 #include "terminal/renderer.h"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <random>
 
 #include "shell/cp437.h"
+#include "tests/support/vterm_screen.h"
 
 namespace weather {
 namespace {
 
-// A libvterm screen of 80 x 25 fed with the renderer's output.
+// A libvterm screen of 80 x 25 fed with the renderer's output, read back as model cells.
 class Emulator {
  public:
-  explicit Emulator(bool boldIsBright = false) : vt_(vterm_new(25, 80)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-    vterm_state_set_bold_highbright(vterm_obtain_state(vt_), boldIsBright ? 1 : 0);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
+  explicit Emulator(bool boldIsBright = false)
+      : terminal_(25, 80, testing::VtermOptions{.boldIsBright = boldIsBright, .reply = nullptr}) {}
 
-  void write(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  void write(const std::string& bytes) { terminal_.feed(bytes); }
 
   // The cell as a model cell: the character back in code page 437, the colours as PC indices.
   Cell cell(int row, int column) const {
-    VTermScreenCell got{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &got);
+    const testing::TermCell got = terminal_.cell(row, column);
+    const char32_t ch = firstCharacter(got.text);
     Cell cell;
-    cell.ch = got.chars[0] == 0 ? ' ' : unicodeToCp437(got.chars[0]);
-    if (got.chars[0] == 0xA0) cell.ch = 255;
-    cell.fg = pcIndex(got.fg, got.attrs.bold);
-    cell.bg = pcIndex(got.bg, false);
+    cell.ch = ch == 0 ? ' ' : unicodeToCp437(ch);
+    if (ch == 0xA0) cell.ch = 255;
+    cell.fg = pcIndex(got.fg);
+    cell.bg = pcIndex(got.bg);
     return cell;
   }
 
  private:
-  static std::uint8_t pcIndex(VTermColor colour, bool /*bold*/) {
-    if (!VTERM_COLOR_IS_INDEXED(&colour)) return 0xFF;  // a default colour: not ours
+  static char32_t firstCharacter(const std::string& utf8) {
+    if (utf8.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t ch = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length && i < static_cast<int>(utf8.size()); ++i) {
+      ch = (ch << 6) | (static_cast<unsigned char>(utf8[static_cast<std::size_t>(i)]) & 0x3F);
+    }
+    return ch;
+  }
+  static std::uint8_t pcIndex(int ansi) {
+    if (ansi < 0) return 0xFF;  // a default colour: not ours
     for (int pc = 0; pc < 16; ++pc) {
-      if (Renderer::ansiIndex(pc) == colour.indexed.idx) return static_cast<std::uint8_t>(pc);
+      if (Renderer::ansiIndex(pc) == ansi) return static_cast<std::uint8_t>(pc);
     }
     return 0xFE;
   }
 
-  VTerm* vt_;
-  VTermScreen* screen_;
+  testing::VtermReader terminal_;
 };
 
 void expectShowsModel(const Emulator& terminal, const Screen& screen, const std::string& step) {

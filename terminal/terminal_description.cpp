@@ -164,20 +164,11 @@ std::string_view graphicsViewName(GraphicsView view) {
   return "braille";
 }
 
-std::optional<GraphicsView> graphicsSetting(const char* text) {
-  if (text == nullptr) return std::nullopt;
-  for (GraphicsView view :
-       {GraphicsView::kitty, GraphicsView::sixel, GraphicsView::braille, GraphicsView::blocks}) {
-    if (graphicsViewName(view) == text) return view;
-  }
-  return std::nullopt;
-}
-
-TerminalFacts factsFromEnvironment(int fd) {
+TerminalFacts factsFromEnvironment(int fd, std::optional<GraphicsView> setting) {
   TerminalFacts facts;
   const char* term = std::getenv("TERM");
   facts.term = term != nullptr ? term : "";
-  facts.setting = graphicsSetting(std::getenv("WEATHER_GRAPHICS"));
+  facts.setting = setting;
   facts.windowsTerminal = std::getenv("WT_SESSION") != nullptr;
   facts.remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
   // The user's locale, read without making it the process's own.

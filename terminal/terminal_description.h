@@ -39,11 +39,9 @@ struct TerminalFacts {
   int columns = 0, rows = 0, pixelWidth = 0, pixelHeight = 0;
 };
 
-// Reads the facts for the terminal on `fd` from the environment, the locale and the driver.
-TerminalFacts factsFromEnvironment(int fd);
-
-// The value of WEATHER_GRAPHICS as a view; none for "auto" and anything it does not name.
-std::optional<GraphicsView> graphicsSetting(const char* text);
+// Reads the facts for the terminal on `fd` from the environment, the locale and the driver;
+// `setting` is the WEATHER_GRAPHICS setting (none for auto).
+TerminalFacts factsFromEnvironment(int fd, std::optional<GraphicsView> setting);
 
 // Whether to ask the terminal anything: not when the setting already chose, not a terminal type
 // known to print what it does not understand, not from the background (the replies would reach

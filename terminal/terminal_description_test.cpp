@@ -208,17 +208,6 @@ TEST(TerminalDescription, QuestionsEndWithDeviceAttributes) {
             2500);
 }
 
-TEST(TerminalDescription, GraphicsSetting) {
-  EXPECT_EQ(graphicsSetting("kitty"), GraphicsView::kitty);
-  EXPECT_EQ(graphicsSetting("sixel"), GraphicsView::sixel);
-  EXPECT_EQ(graphicsSetting("braille"), GraphicsView::braille);
-  EXPECT_EQ(graphicsSetting("blocks"), GraphicsView::blocks);
-  EXPECT_EQ(graphicsSetting("auto"), std::nullopt);
-  EXPECT_EQ(graphicsSetting("Sixel"), std::nullopt);
-  EXPECT_EQ(graphicsSetting(""), std::nullopt);
-  EXPECT_EQ(graphicsSetting(nullptr), std::nullopt);
-}
-
 TEST(ReplyCollector, SettlesOnTheAttributesOrTheTimeout) {
   ReplyCollector collector(true, 100, std::chrono::milliseconds(1000));
   EXPECT_FALSE(collector.settled(100));

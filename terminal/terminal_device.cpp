@@ -137,24 +137,7 @@ void copyInto(char* target, std::size_t capacity, std::size_t& length, const std
   std::memcpy(target, text.data(), length);
 }
 
-long numberFromEnvironment(const char* name, long fallback, long low, long high) {
-  const char* text = std::getenv(name);
-  if (text == nullptr || *text == '\0') return fallback;
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value < low || value > high) return fallback;
-  return value;
-}
-
 }  // namespace
-
-TerminalSettings settingsFromEnvironment() {
-  TerminalSettings settings;
-  settings.pauseStepMicroseconds =
-      numberFromEnvironment("WEATHER_PAUSE_STEP_US", 1000, 0, 1'000'000);
-  return settings;
-}
 
 TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
                                PrintSpooler& printer)
@@ -204,7 +187,7 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
   tty.active = 1;
   takeTerminal();
   readSize();
-  facts_ = factsFromEnvironment(out_);
+  facts_ = factsFromEnvironment(out_, settings_.graphics);
 }
 
 TerminalDevice::~TerminalDevice() {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,11 +20,12 @@
 
 namespace weather {
 
-// The platform's settings, read from the environment.
+// What the device takes from the platform's settings (shell/settings.h).
 struct TerminalSettings {
   long pauseStepMicroseconds = 1000;  // WEATHER_PAUSE_STEP_US
+  // WEATHER_GRAPHICS: how the graphics screen is drawn; none: as the terminal's replies say.
+  std::optional<GraphicsView> graphics;
 };
-TerminalSettings settingsFromEnvironment();
 
 // Keys kept while the program takes none (during a pause, or while the terminal is too small):
 // sixteen times the longest line an entry holds. Keys past it are dropped, and the bell says so.

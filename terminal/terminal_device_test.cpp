@@ -70,7 +70,7 @@ TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
   {
     PrintSpooler spooler(settingsFor(recordingLp(dir), dir));
     {
-      TerminalDevice device(slave, slave, TerminalSettings{.pauseStepMicroseconds = 0}, spooler);
+      TerminalDevice device(slave, slave, TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler);
       const Screen screen;
       ASSERT_EQ(::write(master, "kk", 2), 2);  // typed ahead: the key waits return at once
       device.printerLine("BEFORE THE KEY");
@@ -135,7 +135,7 @@ class AskedTerminal : public ::testing::Test {
 };
 
 TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {
-  TerminalDevice device(slave_, slave_, TerminalSettings{.pauseStepMicroseconds = 0}, spooler_);
+  TerminalDevice device(slave_, slave_, TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler_);
   const Screen screen;
   device.present(screen);
   EXPECT_EQ(drain().find("\x1b[c"), std::string::npos);  // the menu's frames ask nothing
@@ -161,7 +161,7 @@ TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {
 }
 
 TEST_F(AskedTerminal, NoAnswerEndsAtTheTimeout) {
-  TerminalDevice device(slave_, slave_, TerminalSettings{.pauseStepMicroseconds = 0}, spooler_);
+  TerminalDevice device(slave_, slave_, TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler_);
   answer("x");
   // Nothing answers within the second.
   const auto start = std::chrono::steady_clock::now();
@@ -173,8 +173,9 @@ TEST_F(AskedTerminal, NoAnswerEndsAtTheTimeout) {
 }
 
 TEST_F(AskedTerminal, SetViewAsksNothing) {
-  ::setenv("WEATHER_GRAPHICS", "blocks", 1);
-  TerminalDevice device(slave_, slave_, TerminalSettings{.pauseStepMicroseconds = 0}, spooler_);
+  TerminalDevice device(
+      slave_, slave_,
+      TerminalSettings{.pauseStepMicroseconds = 0, .graphics = GraphicsView::blocks}, spooler_);
   device.present(Screen{});
   EXPECT_EQ(drain().find("\x1b[c"), std::string::npos);
   EXPECT_EQ(device.describe(5s).view, GraphicsView::blocks);

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     device.type(std::string("1") + position[0] + "\r" + position[1] + "\r");
   }
   device.type("2");  // the whole track, then the script ends at the next choice
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   try {
     galeplot::runGaleplot(console);
   } catch (const ScriptExhausted&) {

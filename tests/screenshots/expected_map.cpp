@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   using namespace weather;
   ScriptedDevice device;
   for (int i = 2; i < argc; ++i) device.type(std::string(argv[i]) + "\r");
-  Console console(device, "C");
+  Console console(device, DisplayMode::colour);
   try {
     galeplot::runGaleplot(console);
   } catch (const ScriptExhausted&) {

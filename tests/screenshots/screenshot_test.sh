@@ -86,7 +86,8 @@ done
 # Xvfb picks a free display and writes its number to descriptor 3 once it is ready.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
 started+=($!)
-for _ in $(seq 100); do
+# Generous waits: on a loaded machine a terminal with software rendering starts slowly.
+for _ in $(seq 300); do
   grep -q '^[0-9]' "$tmp/display" 2>/dev/null && break
   kill -0 "${started[0]}" 2>/dev/null || break
   sleep 0.1
@@ -131,7 +132,7 @@ shoot() {
   local pid=$!
   started+=("$pid")
   local window=
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     window=$(xdotool search --onlyvisible --name "^shots-$name\$" 2>/dev/null | head -n 1) || true
     [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || break

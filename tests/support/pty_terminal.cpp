@@ -9,7 +9,6 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <array>
@@ -19,8 +18,6 @@
 #include <stdexcept>
 
 extern char** environ;
-
-#include "shell/cp437.h"
 
 namespace weather::testing {
 
@@ -136,16 +133,6 @@ void closeFrom(int first) {
   }
 }
 
-// A palette index, -1 for the terminal's default colour, -2 for a direct RGB colour (which the
-// suite never sends).
-int paletteIndex(const VTermColor& colour, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-    return -1;
-  }
-  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-  return -2;
-}
-
 int remainingMs(PtyClock::time_point deadline) {
   const auto left = std::chrono::ceil<milliseconds>(deadline - PtyClock::now()).count();
   return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
@@ -169,88 +156,6 @@ std::string escaped(std::string_view bytes) {
 
 }  // namespace
 
-// libvterm's terminal, and the callbacks that keep the modes it reports.
-struct PtyTerminal::Emulator {
-  VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
-  VTermState* state = nullptr;
-  VTermScreenCallbacks callbacks{};
-  PtyTerminal* owner = nullptr;
-
-  static int onTermProp(VTermProp prop, VTermValue* value, void* user) {
-    auto* owner = static_cast<Emulator*>(user)->owner;
-    if (prop == VTERM_PROP_ALTSCREEN) owner->altScreen_ = value->boolean != 0;
-    if (prop == VTERM_PROP_CURSORVISIBLE) owner->cursorVisible_ = value->boolean != 0;
-    return 1;
-  }
-  // Replies a terminal sends on its own (to a status request) go to the program, as from a
-  // real terminal.
-  static void onOutput(const char* bytes, std::size_t length, void* user) {
-    auto* owner = static_cast<Emulator*>(user)->owner;
-    if (owner->masterOpen_) (void)!::write(owner->master_, bytes, length);
-  }
-
-  Emulator(PtyTerminal* terminal, int rows, int columns) : owner(terminal) {
-    vt = vterm_new(rows, columns);
-    if (vt == nullptr) throw std::runtime_error("vterm_new failed");
-    vterm_set_utf8(vt, 1);
-    vterm_output_set_callback(vt, &Emulator::onOutput, this);
-    screen = vterm_obtain_screen(vt);
-    vterm_screen_enable_altscreen(screen, 1);
-    callbacks.settermprop = &Emulator::onTermProp;
-    vterm_screen_set_callbacks(screen, &callbacks, this);
-    // The screen must be reset before its first input.
-    vterm_screen_reset(screen, 1);
-    state = vterm_obtain_state(vt);
-    // As on a 16-colour terminal: bold with colour n shows colour n + 8.
-    vterm_state_set_bold_highbright(state, 1);
-  }
-  ~Emulator() { vterm_free(vt); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-};
-
-std::string TermScreen::rowText(int row) const {
-  std::string text;
-  for (int column = 1; column <= columns; ++column) {
-    const TermCell& cell = at(row, column);
-    text += cell.text.empty() ? " " : cell.text;
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-bool TermScreen::contains(std::string_view text) const {
-  for (int row = 1; row <= rows; ++row) {
-    if (rowText(row).find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-std::string TermScreen::picture() const {
-  std::string out;
-  char line[64];
-  std::snprintf(line, sizeof line, "%d x %d, cursor %d,%d %s, %s screen\n", columns, rows,
-                cursorRow, cursorColumn, cursorVisible ? "shown" : "hidden",
-                altScreen ? "alternate" : "normal");
-  out += line;
-  for (int row = 1; row <= rows; ++row) {
-    std::snprintf(line, sizeof line, "%2d|", row);
-    out += line;
-    out += rowText(row);
-    out += "|\n";
-  }
-  return out;
-}
-
-bool operator==(const TermScreen& a, const TermScreen& b) {
-  const bool cursorsAlike =
-      a.cursorVisible == b.cursorVisible &&
-      (!a.cursorVisible || (a.cursorRow == b.cursorRow && a.cursorColumn == b.cursorColumn));
-  return a.rows == b.rows && a.columns == b.columns && a.cells == b.cells &&
-         a.altScreen == b.altScreen && cursorsAlike;
-}
-
 std::string PtyExit::describe() const {
   if (!ended) return "still running";
   if (exited) return "exited with status " + std::to_string(code);
@@ -258,7 +163,13 @@ std::string PtyExit::describe() const {
 }
 
 PtyTerminal::PtyTerminal(PtyOptions options) : options_(std::move(options)) {
-  emulator_ = std::make_unique<Emulator>(this, options_.rows, options_.columns);
+  // Replies a terminal sends on its own (to a status request) go to the program, as from a real
+  // terminal.
+  emulator_ = std::make_unique<VtermReader>(
+      options_.rows, options_.columns,
+      VtermOptions{.boldIsBright = true, .reply = [this](std::string_view bytes) {
+                     if (masterOpen_) (void)!::write(master_, bytes.data(), bytes.size());
+                   }});
 
   // Everything the child needs is made before the fork; after it, only system calls.
   std::vector<std::string> environment;
@@ -394,7 +305,7 @@ void PtyTerminal::readOutput() {
     if (count > 0) {
       output_.append(buffer, static_cast<std::size_t>(count));
       arrivals_.emplace_back(output_.size(), PtyClock::now());
-      vterm_input_write(emulator_->vt, buffer, static_cast<std::size_t>(count));
+      emulator_->feed(std::string_view(buffer, static_cast<std::size_t>(count)));
       scanFrames();
       continue;
     }
@@ -509,36 +420,19 @@ void PtyTerminal::drain(milliseconds period) {
 }
 
 TermScreen PtyTerminal::screen() const {
-  TermScreen shot;
-  vterm_get_size(emulator_->vt, &shot.rows, &shot.columns);
-  shot.cells.reserve(static_cast<std::size_t>(shot.rows * shot.columns));
-  for (int row = 1; row <= shot.rows; ++row) {
-    for (int column = 1; column <= shot.columns; ++column) shot.cells.push_back(cell(row, column));
-  }
-  VTermPos cursor{};
-  vterm_state_get_cursorpos(emulator_->state, &cursor);
-  shot.cursorRow = cursor.row + 1;
-  shot.cursorColumn = cursor.col + 1;
-  shot.cursorVisible = cursorVisible_;
-  shot.altScreen = altScreen_;
-  return shot;
+  return emulator_->screen();
 }
 
 TermCell PtyTerminal::cell(int row, int column) const {
-  VTermScreenCell raw{};
-  TermCell cell;
-  if (vterm_screen_get_cell(emulator_->screen, VTermPos{row - 1, column - 1}, &raw) == 0) {
-    return cell;
-  }
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
-    // The second half of a double-width character holds no text of its own.
-    if (raw.chars[i] == static_cast<std::uint32_t>(-1)) break;
-    appendUtf8(cell.text, static_cast<char32_t>(raw.chars[i]));
-  }
-  cell.fg = paletteIndex(raw.fg, true);
-  cell.bg = paletteIndex(raw.bg, false);
-  cell.bold = raw.attrs.bold != 0;
-  return cell;
+  return emulator_->cell(row, column);
+}
+
+bool PtyTerminal::altScreen() const {
+  return emulator_->altScreen();
+}
+
+bool PtyTerminal::cursorVisible() const {
+  return emulator_->cursorVisible();
 }
 
 std::string PtyTerminal::rowText(int row) const {
@@ -563,7 +457,7 @@ termios PtyTerminal::mode() const {
 }
 
 void PtyTerminal::resize(int rows, int columns) {
-  vterm_set_size(emulator_->vt, rows, columns);
+  emulator_->resize(rows, columns);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
@@ -647,14 +541,6 @@ bool sameMode(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::equal(std::begin(a.c_cc), std::end(a.c_cc), b.c_cc) &&
          ::cfgetispeed(&a) == ::cfgetispeed(&b) && ::cfgetospeed(&a) == ::cfgetospeed(&b);
-}
-
-int pcColour(int ansiIndex) {
-  // The inverse of the suite's PC-to-ANSI order: blue and red, cyan and yellow trade places.
-  static constexpr std::array<int, 16> kPcOfAnsi{0, 4,  2,  6,  1, 5,  3,  7,
-                                                 8, 12, 10, 14, 9, 13, 11, 15};
-  if (ansiIndex < 0 || ansiIndex > 15) return ansiIndex;
-  return kPcOfAnsi[static_cast<std::size_t>(ansiIndex)];
 }
 
 }  // namespace weather::testing

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/vterm_screen.h"
+
 namespace weather::testing {
 
 using PtyClock = std::chrono::steady_clock;
@@ -39,44 +41,6 @@ struct PtyOptions {
   int columns = 80;
   // The folder the program starts in; empty: the harness's own.
   std::string directory;
-};
-
-// One terminal cell as the emulator shows it. Colours are ANSI palette indices (0-15), or -1 for
-// the terminal's default colour.
-struct TermCell {
-  std::string text;  // UTF-8; empty for a cell nothing was written to
-  int fg = -1;
-  int bg = -1;
-  bool bold = false;
-  bool blank() const { return text.empty() || text == " " || text == "\u00a0"; }
-  // Cells are equal when a person sees them alike: a blank shows only its background.
-  friend bool operator==(const TermCell& a, const TermCell& b) {
-    if (a.blank() && b.blank()) return a.bg == b.bg;
-    return a.text == b.text && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold;
-  }
-};
-
-// The emulator's screen at one moment. Rows and columns are 1-based, like the suite's own.
-struct TermScreen {
-  int rows = 0;
-  int columns = 0;
-  std::vector<TermCell> cells;
-  int cursorRow = 1;
-  int cursorColumn = 1;
-  bool cursorVisible = true;
-  bool altScreen = false;
-
-  const TermCell& at(int row, int column) const {
-    return cells[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
-  }
-  // A row's text, blank cells as spaces, trailing spaces removed.
-  std::string rowText(int row) const;
-  bool contains(std::string_view text) const;
-  // Every row, numbered, with the cursor: for failure messages.
-  std::string picture() const;
-  // The same to the eye: the cells, the screen in use, and the cursor where it is shown (a
-  // hidden cursor stands wherever the last write left it).
-  friend bool operator==(const TermScreen& a, const TermScreen& b);
 };
 
 // How the program ended, from its own wait status.
@@ -120,8 +84,8 @@ class PtyTerminal {
   TermScreen screen() const;
   TermCell cell(int row, int column) const;
   std::string rowText(int row) const;
-  bool altScreen() const { return altScreen_; }
-  bool cursorVisible() const { return cursorVisible_; }
+  bool altScreen() const;
+  bool cursorVisible() const;
 
   // Everything the program wrote, byte for byte, and the moment each byte arrived.
   const std::string& output() const { return output_; }
@@ -163,8 +127,6 @@ class PtyTerminal {
   std::string describe() const;
 
  private:
-  struct Emulator;
-
   // Waits up to `timeout` for output or news from the session leader, and takes what came.
   // Returns false when there is nothing left to wait for.
   bool pump(std::chrono::milliseconds timeout);
@@ -174,7 +136,7 @@ class PtyTerminal {
   void reapLeader();
 
   PtyOptions options_;
-  std::unique_ptr<Emulator> emulator_;
+  std::unique_ptr<VtermReader> emulator_;
   int master_ = -1;
   int events_ = -1;
   pid_t leaderPid_ = -1;
@@ -184,8 +146,6 @@ class PtyTerminal {
   bool masterOpen_ = false;
   bool outputEnded_ = false;
   bool stopped_ = false;
-  bool altScreen_ = false;
-  bool cursorVisible_ = true;
   PtyExit exit_;
   std::string output_;
   std::string eventBuffer_;
@@ -198,9 +158,5 @@ class PtyTerminal {
 
 // True when two terminal modes would make the terminal behave the same.
 bool sameMode(const termios& a, const termios& b);
-
-// The PC palette index the suite's screen model uses for an ANSI index the terminal shows (the
-// two orders differ: PC 1 blue is ANSI 4, PC 14 yellow is ANSI 11, and so on); -1 stays -1.
-int pcColour(int ansiIndex);
 
 }  // namespace weather::testing
