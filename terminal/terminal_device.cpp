@@ -24,117 +24,10 @@ namespace weather {
 
 namespace {
 
-// What the signal handlers need, set up once by the device and read from handlers.
-struct TerminalState {
-  int in = -1;
-  int out = -1;
-  termios saved{};
-  termios raw{};
-  char enter[128] = {};
-  std::size_t enterLength = 0;
-  char leave[160] = {};
-  std::size_t leaveLength = 0;
-  int wakeRead = -1;
-  int wakeWrite = -1;
-  volatile sig_atomic_t active = 0;
-};
-TerminalState tty;
-
-// The faults of the process itself, and the job-control and resize signals. The signals that end
-// the suite from outside (Ctrl-C, kill, a hang-up) are the ending signals' (shell/endings.h): they
-// end it through the waits, so that print jobs are settled too.
-constexpr int kHandledSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,
-                                   SIGSYS,  SIGTRAP, SIGTSTP, SIGCONT, SIGWINCH};
-
-void writeRaw(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-}
-
-// The mode changes at once (TCSANOW): bytes already written were processed when written, and
-// waiting for them to drain could hang on a terminal that has stopped reading.
-void giveTerminalBack() {
-  if (!tty.active) return;
-  writeRaw(tty.out, tty.leave, tty.leaveLength);
-  ::tcsetattr(tty.in, TCSANOW, &tty.saved);
-}
-
-void takeTerminal() {
-  ::tcsetattr(tty.in, TCSANOW, &tty.raw);
-  writeRaw(tty.out, tty.enter, tty.enterLength);
-}
-
-void wake(char why) {
-  const int savedErrno = errno;
-  if (tty.wakeWrite >= 0) (void)!::write(tty.wakeWrite, &why, 1);
-  errno = savedErrno;
-}
-
-void onSignal(int sig);
-
-void install(int sig) {
-  struct sigaction action {};
-  action.sa_handler = onSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(sig, &action, nullptr);
-}
-
-void restoreDefault(int sig) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(sig, &action, nullptr);
-}
-
-void onSignal(int sig) {
-  switch (sig) {
-    case SIGWINCH:
-      wake('w');
-      return;
-    case SIGCONT:
-      wake('r');
-      return;
-    case SIGTSTP: {
-      // Suspend with the terminal given back; take it again and redraw once continued.
-      const int savedErrno = errno;
-      giveTerminalBack();
-      restoreDefault(SIGTSTP);
-      sigset_t stop;
-      sigemptyset(&stop);
-      sigaddset(&stop, SIGTSTP);
-      ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-      ::raise(SIGTSTP);
-      install(SIGTSTP);
-      if (tty.active) takeTerminal();
-      wake('r');
-      errno = savedErrno;
-      return;
-    }
-    default:
-      // A fault: the terminal is given back, then the signal does what it always does.
-      giveTerminalBack();
-      tty.active = 0;
-      restoreDefault(sig);
-      ::raise(sig);
-      return;
-  }
-}
-
 std::int64_t nowMicroseconds() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
-}
-
-void copyInto(char* target, std::size_t capacity, std::size_t& length, const std::string& text) {
-  length = std::min(text.size(), capacity);
-  std::memcpy(target, text.data(), length);
 }
 
 }  // namespace
@@ -146,59 +39,20 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
       settings_(std::move(settings)),
       renderer_(TerminalCaps{}),
       printer_(printer) {
-  if (tty.active) throw TerminalError("the terminal is already in use");
-  termios saved{};
-  if (::tcgetattr(in_, &saved) != 0) throw TerminalError("standard input is not a terminal");
-
   const Terminfo entry = readTerminfo(out_);
   if (entry.found) {
     colours_ = std::max(entry.colours, 8);
     erasesInBackground_ = entry.backgroundErase && entry.eraseCharacters.has_value();
     decoder_ = KeyDecoder(entry.keys);
   }
-
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw TerminalError("no pipe for signals");
-  tty.wakeRead = pipeFds[0];
-  tty.wakeWrite = pipeFds[1];
-
-  tty.in = in_;
-  tty.out = out_;
-  tty.saved = saved;
-  tty.raw = saved;
-  // Raw input with the signal keys kept; output is sent exactly as the renderer built it.
-  tty.raw.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  tty.raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  tty.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
-  tty.raw.c_lflag |= ISIG;
-  tty.raw.c_cflag |= CS8;
-  tty.raw.c_cc[VMIN] = 1;
-  tty.raw.c_cc[VTIME] = 0;
-
-  copyInto(tty.enter, sizeof tty.enter, tty.enterLength,
-           entry.enterAltScreen.value_or("\x1b[?1049h"));
   leaveAltScreen_ = entry.leaveAltScreen.value_or("\x1b[?1049l");
-  copyInto(tty.leave, sizeof tty.leave, tty.leaveLength, renderer_.leaveBytes() + leaveAltScreen_);
-
-  for (int sig : kHandledSignals) install(sig);
-  ::signal(SIGPIPE, SIG_IGN);
-  EndingSignals::setEmergencyExit(giveTerminalBack);
-  tty.active = 1;
-  takeTerminal();
+  guard_.emplace(in_, out_, entry.enterAltScreen.value_or("\x1b[?1049h"),
+                 renderer_.leaveBytes() + leaveAltScreen_);
   readSize();
   facts_ = factsFromEnvironment(out_, settings_.graphics);
 }
 
-TerminalDevice::~TerminalDevice() {
-  giveTerminalBack();
-  tty.active = 0;
-  EndingSignals::setEmergencyExit(nullptr);
-  for (int sig : kHandledSignals) restoreDefault(sig);
-  ::close(tty.wakeRead);
-  ::close(tty.wakeWrite);
-  tty.wakeRead = tty.wakeWrite = -1;
-}
+TerminalDevice::~TerminalDevice() = default;
 
 Key TerminalDevice::pollKey() {
   if (keys_.empty()) waitForInput(0);
@@ -313,7 +167,7 @@ std::string_view TerminalDevice::pendingBell() {
 void TerminalDevice::waitForInput(std::int64_t timeoutUs) {
   answerEndingSignals();
   pollfd fds[3] = {
-      {in_, POLLIN, 0}, {tty.wakeRead, POLLIN, 0}, {EndingSignals::wakeFd(), POLLIN, 0}};
+      {in_, POLLIN, 0}, {guard_->wakeFd(), POLLIN, 0}, {EndingSignals::wakeFd(), POLLIN, 0}};
   timespec timeout{};
   if (timeoutUs >= 0) {
     timeout.tv_sec = static_cast<time_t>(timeoutUs / 1'000'000);
@@ -358,13 +212,11 @@ void TerminalDevice::queueKeys() {
 }
 
 void TerminalDevice::takeSignals() {
-  char why[64];
-  for (ssize_t count; (count = ::read(tty.wakeRead, why, sizeof why)) > 0;) {
-    for (ssize_t i = 0; i < count; ++i) {
-      if (why[i] == 'w') readSize();
-      renderer_.invalidate();
-      noticeShown_ = false;  // a notice, if one stands, is written again with the new size
-    }
+  const TerminalGuard::News news = guard_->takeNews();
+  if (news.resized) readSize();
+  if (news.resumed) {
+    renderer_.invalidate();
+    noticeShown_ = false;  // a notice, if one stands, is written again with the new size
   }
 }
 
@@ -379,12 +231,7 @@ void TerminalDevice::learnGraphics() {
   }
   applyCaps();
   // Pictures must go when the terminal is given back, whichever way that happens.
-  sigset_t all;
-  sigset_t saved;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_BLOCK, &all, &saved);
-  copyInto(tty.leave, sizeof tty.leave, tty.leaveLength, renderer_.leaveBytes() + leaveAltScreen_);
-  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  guard_->setLeave(renderer_.leaveBytes() + leaveAltScreen_);
 }
 
 void TerminalDevice::applyCaps() {

@@ -17,6 +17,7 @@
 #include "terminal/key_decoder.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_description.h"
+#include "terminal/terminal_guard.h"
 
 namespace weather {
 
@@ -36,11 +37,6 @@ inline constexpr std::int64_t kBellQuietMicroseconds = 100'000;
 
 // Thrown when the terminal goes away (end of input, hang-up): the suite ends at once.
 struct TerminalGone {};
-
-// Thrown when the terminal cannot be taken over at all.
-struct TerminalError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 // Printer lines go to `printer`, and every wait (a key wait, a pause, a present) ends the print job
 // collected since the last one. The printer outlives the device, so that what it has to tell
@@ -91,6 +87,7 @@ class TerminalDevice : public Device {
   int out_;
   TerminalSettings settings_;
   Renderer renderer_;
+  std::optional<TerminalGuard> guard_;  // taken once the terminal's entry is read
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   std::vector<Key> decoded_;          // what the decoder gave from one read, before it is queued

@@ -70,7 +70,8 @@ TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
   {
     PrintSpooler spooler(settingsFor(recordingLp(dir), dir));
     {
-      TerminalDevice device(slave, slave, TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler);
+      TerminalDevice device(slave, slave,
+                            TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler);
       const Screen screen;
       ASSERT_EQ(::write(master, "kk", 2), 2);  // typed ahead: the key waits return at once
       device.printerLine("BEFORE THE KEY");
@@ -135,7 +136,8 @@ class AskedTerminal : public ::testing::Test {
 };
 
 TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {
-  TerminalDevice device(slave_, slave_, TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler_);
+  TerminalDevice device(slave_, slave_,
+                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler_);
   const Screen screen;
   device.present(screen);
   EXPECT_EQ(drain().find("\x1b[c"), std::string::npos);  // the menu's frames ask nothing
@@ -161,7 +163,8 @@ TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {
 }
 
 TEST_F(AskedTerminal, NoAnswerEndsAtTheTimeout) {
-  TerminalDevice device(slave_, slave_, TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler_);
+  TerminalDevice device(slave_, slave_,
+                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler_);
   answer("x");
   // Nothing answers within the second.
   const auto start = std::chrono::steady_clock::now();
