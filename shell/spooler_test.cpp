@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/screen.h"
+#include "tests/support/stand_in_lp.h"
 #include "tests/support/temp_dir.h"
 
 namespace weather {
@@ -32,39 +33,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 using testing::readFile;
+using testing::recordedJobs;
+using testing::recordingLp;
+using testing::settingsFor;
 using testing::TempDir;
-
-// An executable shell script standing in for lp.
-std::string writeScript(const TempDir& dir, std::string_view name, std::string_view body) {
-  const std::string path = dir / name;
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-  return path;
-}
-
-// An lp that takes every job: it records the job's text in job.<pid>.txt, and its arguments,
-// session and LPDEST in job.<pid>.info (written first, so a finished .txt has its .info).
-std::string recordingLp(const TempDir& dir) {
-  return writeScript(dir, "lp", "out=\"" + dir.path().string() + "/job.$$\"\n" + R"sh(
-echo "args=$*" > "$out.info"
-echo "session=$(cut -d' ' -f6 /proc/$$/stat)" >> "$out.info"
-echo "pid=$$" >> "$out.info"
-echo "lpdest=$LPDEST" >> "$out.info"
-echo "a word on standard output"
-echo "a word on standard error" >&2
-cat > "$out.tmp" && mv "$out.tmp" "$out.txt"
-)sh");
-}
-
-// The text of every job the recording lp took, as a set: jobs may reach it in any order.
-std::multiset<std::string> recordedJobs(const TempDir& dir) {
-  std::multiset<std::string> jobs;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("job.") && name.ends_with(".txt")) jobs.insert(readFile(entry.path()));
-  }
-  return jobs;
-}
+using testing::writeScript;
 
 // The value of "name=value" on a line of `info`.
 std::string valueOf(const std::string& info, const std::string& name) {
@@ -81,13 +54,6 @@ std::vector<std::string> recordedInfo(const TempDir& dir) {
     if (entry.path().extension() == ".info") infos.push_back(readFile(entry.path()));
   }
   return infos;
-}
-
-SpoolerSettings settingsFor(const std::string& command, const TempDir& dir) {
-  return SpoolerSettings{.command = command,
-                         .file = {},
-                         .fallbacks = {dir / "weather-printout.txt"},
-                         .journal = dir / "journal"};
 }
 
 TEST(PrintSpooler, AJobReachesLpAsUtf8TextWithALineFeedALine) {

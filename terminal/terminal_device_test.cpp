@@ -16,6 +16,7 @@
 
 #include "shell/screen.h"
 #include "shell/spooler.h"
+#include "tests/support/stand_in_lp.h"
 #include "tests/support/temp_dir.h"
 
 namespace weather {
@@ -23,34 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::readFile;
+using testing::recordedJobs;
+using testing::recordingLp;
+using testing::settingsFor;
 using testing::TempDir;
-
-// An lp that records each job it takes as job.<pid>.txt.
-std::string recordingLp(const TempDir& dir) {
-  const std::string path = dir / "lp";
-  std::ofstream(path) << "#!/bin/sh\ncat > \"" << dir.path().string() << "/job.$$.tmp\" && mv \""
-                      << dir.path().string() << "/job.$$.tmp\" \"" << dir.path().string()
-                      << "/job.$$.txt\"\n";
-  fs::permissions(path, fs::perms::owner_all);
-  return path;
-}
-
-std::multiset<std::string> recordedJobs(const TempDir& dir) {
-  std::multiset<std::string> jobs;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("job.") && name.ends_with(".txt")) jobs.insert(readFile(entry.path()));
-  }
-  return jobs;
-}
-
-SpoolerSettings settingsFor(const std::string& command, const TempDir& dir) {
-  return SpoolerSettings{.command = command,
-                         .file = {},
-                         .fallbacks = {dir / "weather-printout.txt"},
-                         .journal = dir / "journal"};
-}
 
 // Every kind of wait ends the job printed before it.
 TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
