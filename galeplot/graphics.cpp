@@ -201,6 +201,7 @@ void Graphics::placeImage(float x, float y, const Image& image) {
 void Graphics::loadScreenImage(const ScreenPicture& picture) {
   const std::size_t count = std::min(picture.bytes.size(), kScreenMemorySize);
   std::copy_n(picture.bytes.begin(), count, screen_.pixels().begin());
+  screen_.keepAsBackdrop();
 }
 
 }  // namespace weather::galeplot

@@ -68,6 +68,7 @@ void Screen::setGraphicsMode() {
   width_ = 80;
   ++resetCount_;
   clear();
+  backdrop_ = {};
 }
 
 void Screen::printText(std::string_view text) {

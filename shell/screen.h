@@ -67,6 +67,10 @@ class Screen {
   // The graphics screen's memory, for the graphics services to draw in.
   const ScreenMemory& pixels() const { return pixels_; }
   ScreenMemory& pixels() { return pixels_; }
+  // The picture loaded onto the graphics screen, as it came (dark until one is): what was drawn
+  // over it since, a storm symbol or a track, is what differs from it.
+  const ScreenMemory& backdrop() const { return backdrop_; }
+  void keepAsBackdrop() { backdrop_ = pixels_; }
   void hideKeyLabels() { keyLabelsHidden_ = true; }
 
   void printText(std::string_view text);
@@ -88,6 +92,7 @@ class Screen {
 
   std::array<Cell, kRows * kMaxColumns> cells_{};
   ScreenMemory pixels_{};
+  ScreenMemory backdrop_{};
   int width_ = 80;
   ScreenMode mode_ = ScreenMode::text;
   int row_ = 1;

@@ -11,7 +11,6 @@ namespace weather {
 
 namespace {
 
-constexpr std::uint8_t kLit = 15;
 constexpr std::uint8_t kDark = 0;
 constexpr int kPixelsForAHalf = 3;
 
@@ -37,9 +36,9 @@ char32_t blockOf(const ScreenMemory& pixels, int row, int column) {
 void lookBlocks(const Screen& screen, FrameLooks& looks) {
   for (int row = 1; row <= Screen::kRows; ++row) {
     for (int column = 1; column <= screen.width(); ++column) {
-      const char32_t ch =
-          glyphCharacter(screen, row, column).value_or(blockOf(screen.pixels(), row, column));
-      looks.at(row, column) = {ch, kLit, kDark};
+      const std::optional<char32_t> text = glyphCharacter(screen, row, column);
+      const char32_t ch = text.value_or(blockOf(screen.pixels(), row, column));
+      looks.at(row, column) = {ch, pictureColour(screen, row, column, text.has_value()), kDark};
     }
   }
 }

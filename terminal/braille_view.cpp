@@ -8,8 +8,7 @@ namespace weather {
 
 namespace {
 
-// The colours of the graphics screen: lit pixels white on black.
-constexpr std::uint8_t kLit = 15;
+// The graphics screen stands on black.
 constexpr std::uint8_t kDark = 0;
 
 char32_t brailleOf(const ScreenMemory& pixels, int row, int column) {
@@ -29,9 +28,9 @@ char32_t brailleOf(const ScreenMemory& pixels, int row, int column) {
 void lookBraille(const Screen& screen, FrameLooks& looks) {
   for (int row = 1; row <= Screen::kRows; ++row) {
     for (int column = 1; column <= screen.width(); ++column) {
-      const char32_t ch =
-          glyphCharacter(screen, row, column).value_or(brailleOf(screen.pixels(), row, column));
-      looks.at(row, column) = {ch, kLit, kDark};
+      const std::optional<char32_t> text = glyphCharacter(screen, row, column);
+      const char32_t ch = text.value_or(brailleOf(screen.pixels(), row, column));
+      looks.at(row, column) = {ch, pictureColour(screen, row, column, text.has_value()), kDark};
     }
   }
 }

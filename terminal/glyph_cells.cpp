@@ -47,6 +47,15 @@ const std::vector<std::pair<Pattern, std::uint8_t>>& labelGlyphs() {
 
 }  // namespace
 
+std::uint8_t pictureColour(const Screen& screen, int row, int column, bool isText) {
+  constexpr std::uint8_t kPicture = 7;
+  constexpr std::uint8_t kDrawnOver = 15;
+  if (isText) return kDrawnOver;
+  const bool drawnOver =
+      cellPattern(screen.pixels(), row, column) != cellPattern(screen.backdrop(), row, column);
+  return drawnOver ? kDrawnOver : kPicture;
+}
+
 std::optional<char32_t> glyphCharacter(const Screen& screen, int row, int column) {
   const Pattern pattern = cellPattern(screen.pixels(), row, column);
   const std::uint8_t printed = screen.at(row, column).ch;

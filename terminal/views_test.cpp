@@ -62,5 +62,22 @@ TEST(GraphicsViews, TextPrintedOnTheGraphicsScreenStaysText) {
   }
 }
 
+// The loaded picture's lines are grey and what is drawn over it white, so a storm symbol
+// stands out from the coast in the character views.
+TEST(GraphicsViews, WhatIsDrawnOverThePictureStandsOut) {
+  Screen screen;
+  screen.setGraphicsMode();
+  drawCell(screen, 5, 10, {0, 0xFF, 0, 0, 0, 0, 0, 0});  // a coast
+  drawCell(screen, 5, 11, {0, 0xFF, 0, 0, 0, 0, 0, 0});
+  screen.keepAsBackdrop();
+  drawCell(screen, 5, 11, {0x18, 0xFF, 0x18, 0, 0, 0, 0, 0});  // a symbol over the coast
+  for (GraphicsView view : {GraphicsView::braille, GraphicsView::blocks}) {
+    FrameLooks looks;
+    lookFrame(screen, view, looks);
+    EXPECT_EQ(looks.at(5, 10).fg, 7);
+    EXPECT_EQ(looks.at(5, 11).fg, 15);
+  }
+}
+
 }  // namespace
 }  // namespace weather
