@@ -30,6 +30,16 @@ std::int64_t nowMicroseconds() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
 }
 
+// Why the terminal is refused, naming its type.
+std::string cannotAddressMessage() {
+  const char* term = std::getenv("TERM");
+  const std::string type =
+      term == nullptr || *term == '\0' ? "TERM is not set" : "TERM=" + std::string(term);
+  return "the terminal cannot be used (" + type +
+         ": no known way to move its cursor); set TERM to the terminal's type, such as "
+         "xterm-256color";
+}
+
 }  // namespace
 
 TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
@@ -40,6 +50,9 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
       renderer_(TerminalCaps{}),
       printer_(printer) {
   const Terminfo entry = readTerminfo(out_);
+  // Every frame places its cells with cursor moves: a terminal that cannot move the cursor would
+  // show garbage, so it is refused before anything is written to it.
+  if (!entry.cursorAddress) throw TerminalError(cannotAddressMessage());
   if (entry.found) {
     colours_ = std::max(entry.colours, 8);
     erasesInBackground_ = entry.backgroundErase && entry.eraseCharacters.has_value();

@@ -31,6 +31,7 @@ using testing::TempDir;
 
 // Every kind of wait ends the job printed before it.
 TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
+  ::setenv("TERM", "xterm-256color", 1);
   TempDir dir;
   int master = -1;
   int slave = -1;

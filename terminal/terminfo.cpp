@@ -58,6 +58,7 @@ Terminfo readTerminfo(int fd) {
   entry.found = true;
   entry.colours = std::max(::tigetnum(const_cast<char*>("colors")), 0);
   entry.backgroundErase = ::tigetflag(const_cast<char*>("bce")) > 0;
+  entry.cursorAddress = stringCapability("cup");
   entry.eraseCharacters = stringCapability("ech");
   entry.enterAltScreen = stringCapability("smcup");
   entry.leaveAltScreen = stringCapability("rmcup");

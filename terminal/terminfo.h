@@ -20,6 +20,7 @@ struct Terminfo {
   // Erases fill with the current background ("bce").
   bool backgroundErase = false;
   // The string capabilities the suite uses, when the entry has them.
+  std::optional<std::string> cursorAddress;    // cup
   std::optional<std::string> eraseCharacters;  // ech
   std::optional<std::string> enterAltScreen;   // smcup
   std::optional<std::string> leaveAltScreen;   // rmcup

@@ -465,6 +465,30 @@ TEST(E2eSession, WithoutATerminalSaysSoOnOneLineAndEndsWithStatus2) {
   }
 }
 
+// A terminal that cannot move its cursor is refused before anything is written to it.
+TEST(E2eSession, ATerminalWithoutCursorMovesIsRefusedInOneLineNamingTerm) {
+  struct Case {
+    const char* term;
+    const char* said;
+  };
+  for (const Case& c : {Case{"dumb", "TERM=dumb"}, Case{"", "TERM is not set"},
+                        Case{"no-such-terminal", "TERM=no-such-terminal"}}) {
+    SCOPED_TRACE(c.term);
+    PtyOptions options = suite("weather", "C", "0");
+    options.environment.emplace_back("TERM", c.term);
+    options.columns = 200;  // the line is longer than 80 columns
+    PtyTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+    EXPECT_TRUE(terminal.exit().exited && terminal.exit().code == 2) << terminal.exit().describe();
+    EXPECT_EQ(terminal.rowText(1).rfind("weather: the terminal cannot be used (", 0), 0u)
+        << terminal.describe();
+    EXPECT_NE(terminal.rowText(1).find(c.said), std::string::npos) << terminal.describe();
+    EXPECT_EQ(terminal.rowText(2), "");
+    EXPECT_EQ(terminal.output().find('\x1b'), std::string::npos) << "escape sequences were sent";
+    expectTerminalGivenBack(terminal);
+  }
+}
+
 // skyjudge through the menu: the title, the date, one forecast with a refused pressure, the
 // summary after its pause, and quitting back to the menu.
 TEST(E2eSkyjudge, FromTheMenuThroughAForecastAndBack) {

@@ -189,7 +189,7 @@ PtyTerminal::PtyTerminal(PtyOptions options) : options_(std::move(options)) {
     }
     environment.emplace_back(text);
   }
-  environment.emplace_back("TERM=xterm-256color");
+  if (!named("TERM=")) environment.emplace_back("TERM=xterm-256color");
   for (const auto& [name, value] : options_.environment) environment.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
