@@ -15,12 +15,17 @@ void appendNumber(std::string& out, int value) {
   out += std::to_string(value);
 }
 
-// A blank shows only its background, so a blank whose foreground alone changed needs no bytes.
+// How light a PC colour looks, from black (0) to white (15): on a terminal without colours a
+// cell whose background is lighter than its text is shown in reverse video.
+int lightness(int pcIndex) {
+  static constexpr std::array<int, 16> kLightness{0, 1, 7,  8,  3, 4,  6,  11,
+                                                  5, 6, 12, 13, 9, 10, 14, 15};
+  return kLightness[static_cast<std::size_t>(pcIndex & 15)];
+}
+
+// A space, or a no-break space: a cell that shows only its background.
 bool isBlank(char32_t ch) {
   return ch == U' ' || ch == 0xA0;
-}
-bool looksAlike(const Renderer::View& shown, const Renderer::View& wanted) {
-  return shown == wanted || (isBlank(shown.ch) && isBlank(wanted.ch) && shown.bg == wanted.bg);
 }
 
 PixelProtocol protocolOf(GraphicsView view) {
@@ -57,7 +62,7 @@ void Renderer::render(const Screen& screen, std::string& out) {
       }
       const Shown& was = shown(row, column);
       if (!was.known || !looksAlike(was.view, view)) {
-        if (caps_.bce && view.ch == U' ') {
+        if (caps_.bce && caps_.colours >= 8 && view.ch == U' ') {
           const int last = eraseRun(row, column, view, body);
           if (last > 0) {
             column = last;
@@ -138,7 +143,7 @@ void Renderer::paintAll(const Screen& screen, std::string& out) {
   out += "\x1b[0m";
   pen_ = Pen{};
   for (Shown& cell : shown_) cell.known = false;
-  if (caps_.bce && screen.width() >= caps_.columns) {
+  if (caps_.bce && caps_.colours >= 8 && screen.width() >= caps_.columns) {
     // The screen is erased in the background most blanks have.
     std::array<int, 16> blanks{};
     for (int row = 1; row <= Screen::kRows; ++row) {
@@ -156,6 +161,14 @@ void Renderer::paintAll(const Screen& screen, std::string& out) {
       for (int column = 1; column <= screen.width(); ++column) {
         const View view = looks_.at(row, column);
         if (view.ch == U' ' && view.bg == blank.bg) shown(row, column) = Shown{blank, true};
+      }
+    }
+  } else if (caps_.colours < 8) {
+    // Without colours the erase leaves plain blanks: every blank not in reverse video is done.
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      for (int column = 1; column <= screen.width(); ++column) {
+        const View view = looks_.at(row, column);
+        if (isBlank(view.ch) && penFor(view).reverse != 1) shown(row, column) = Shown{view, true};
       }
     }
   }
@@ -233,7 +246,8 @@ void Renderer::moveTo(int row, int column, std::string& out) {
       const Shown& gap = shown(row, c);
       samePen =
           samePen && gap.known &&
-          (penFor(gap.view) == pen_ || (isBlank(gap.view.ch) && penFor(gap.view).bg == pen_.bg));
+          (penFor(gap.view) == pen_ || (isBlank(gap.view.ch) && penFor(gap.view).bg == pen_.bg &&
+                                        penFor(gap.view).reverse == pen_.reverse));
     }
     if (samePen) {
       for (int c = cursorColumn_; c < column; ++c) appendUtf8(out, shown(row, c).view.ch);
@@ -260,9 +274,27 @@ void Renderer::moveTo(int row, int column, std::string& out) {
   cursorColumn_ = column;
 }
 
+// A blank shows only its background (and, without colours, whether it is reversed), so a blank
+// whose foreground alone changed needs no bytes.
+bool Renderer::looksAlike(View shown, View wanted) const {
+  if (shown == wanted) return true;
+  if (!isBlank(shown.ch) || !isBlank(wanted.ch)) return false;
+  const Pen a = penFor(shown), b = penFor(wanted);
+  return a.bg == b.bg && a.reverse == b.reverse;
+}
+
 // The attributes a cell is drawn with. Below 16 colours a bright foreground is bold and a
-// bright background falls back to its dark twin.
+// bright background falls back to its dark twin; with no colours at all, only bold (bright
+// text) and reverse video (a background lighter than the text) are left.
 Renderer::Pen Renderer::penFor(View view) const {
+  if (caps_.colours < 8) {
+    const bool reverse = caps_.reverse && lightness(view.bg) > lightness(view.fg);
+    const int shown = reverse ? view.bg : view.fg;
+    return Pen{.fg = -2,
+               .bg = -2,
+               .bold = caps_.bold && (shown & 8) != 0 ? 1 : 0,
+               .reverse = reverse ? 1 : 0};
+  }
   const int fg = ansiIndex(view.fg), bg = ansiIndex(view.bg);
   if (caps_.colours >= 16) {
     return Pen{
@@ -275,6 +307,15 @@ Renderer::Pen Renderer::penFor(View view) const {
 void Renderer::setPen(View view, std::string& out) {
   const Pen want = penFor(view);
   if (want == pen_) return;
+  if (caps_.colours < 8) {
+    // Attributes are turned off all at once, then the wanted ones on.
+    out += "\x1b[0";
+    if (want.bold == 1) out += ";1";
+    if (want.reverse == 1) out += ";7";
+    out += 'm';
+    pen_ = want;
+    return;
+  }
   std::string codes;
   auto add = [&codes](int code) {
     if (!codes.empty()) codes += ';';

@@ -17,8 +17,11 @@ namespace weather {
 
 struct TerminalCaps {
   // Colours the terminal type shows; under 16, bright colours are sent as bold (foreground)
-  // or as their dark twin (background).
+  // or as their dark twin (background); under 8 (none), no colour is sent at all and the PC's
+  // attributes are shown with bold and reverse video, where the terminal has them.
   int colours = 256;
+  bool bold = true;     // terminfo "bold"
+  bool reverse = true;  // terminfo "rev"
   // Columns of the terminal: a cell written in the last one leaves the cursor in limbo.
   int columns = 80;
   // Erases (ED, EL, ECH) fill with the current background (terminfo "bce", with "ech"): runs of
@@ -68,9 +71,11 @@ class Renderer {
   struct Pen {
     int fg = -1, bg = -1;
     int bold = -1;
+    int reverse = -1;  // only on terminals without colours
     friend bool operator==(const Pen&, const Pen&) = default;
   };
   Pen penFor(View view) const;
+  bool looksAlike(View shown, View wanted) const;
 
   void paintAll(const Screen& screen, std::string& out);
   bool scrollPays(std::uint64_t scrolls) const;

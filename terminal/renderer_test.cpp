@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 #include "shell/cp437.h"
 #include "tests/support/vterm_screen.h"
@@ -128,6 +129,43 @@ TEST(Renderer, EightColourTerminalsGetBrightAsBoldAndDarkBackgrounds) {
   terminal.write(out);
   EXPECT_EQ(terminal.cell(1, 1), (Cell{'Y', 14, 1}));
   EXPECT_EQ(terminal.cell(1, 2), (Cell{'b', 6, 1}));
+}
+
+// A terminal without colours gets no colour code: bright text is bold, a background lighter
+// than its text is reverse video, and attributes it lacks are left out.
+TEST(Renderer, TerminalsWithoutColoursGetBoldAndReverseVideoOnly) {
+  Screen screen;
+  screen.setColour(14, 1);
+  screen.printText("Y");  // yellow on blue: bright text
+  screen.setColour(0, 7);
+  screen.printText("R");  // black on grey: the range error's reverse video
+  screen.setColour(15, 7);
+  screen.printText("W");  // white on grey: text lighter than its background
+  screen.setColour(7, 0);
+  screen.printText(" ");
+  screen.setColour(0, 15);
+  screen.printText("  ");  // reversed blanks: a light bar
+  for (const bool attributes : {true, false}) {
+    SCOPED_TRACE(attributes ? "with bold and rev" : "without them");
+    Renderer renderer(TerminalCaps{
+        .colours = 0, .bold = attributes, .reverse = attributes, .columns = 80, .bce = true});
+    const std::string out = frame(renderer, screen);
+    // Every attribute sent is a reset, bold or reverse video.
+    for (std::size_t at = out.find("\x1b["); at != std::string::npos;
+         at = out.find("\x1b[", at + 1)) {
+      const std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+      if (end == std::string::npos || out[end] != 'm') continue;
+      std::string codes = out.substr(at + 2, end - at - 2);
+      for (char& c : codes) c = c == ';' ? ' ' : c;
+      std::istringstream words(codes);
+      for (int code = 0; words >> code;) EXPECT_TRUE(code == 0 || code == 1 || code == 7) << code;
+    }
+    EXPECT_EQ(out.find("\x1b[0;1mY") != std::string::npos, attributes) << out;
+    EXPECT_EQ(out.find("\x1b[0;7mR") != std::string::npos, attributes) << out;
+    EXPECT_EQ(out.find("\x1b[0;1mW") != std::string::npos, attributes) << out;
+    EXPECT_EQ(out.find("\x1b[0;1;7m  ") != std::string::npos, attributes) << out;
+    EXPECT_EQ(out.find("\x1b[K"), std::string::npos) << "a reversed blank is never erased";
+  }
 }
 
 TEST(Renderer, AFrameSendsOnlyWhatChanged) {

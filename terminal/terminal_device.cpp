@@ -54,7 +54,9 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
   // show garbage, so it is refused before anything is written to it.
   if (!entry.cursorAddress) throw TerminalError(cannotAddressMessage());
   if (entry.found) {
-    colours_ = std::max(entry.colours, 8);
+    colours_ = entry.colours;
+    bold_ = entry.bold;
+    reverse_ = entry.reverse;
     erasesInBackground_ = entry.backgroundErase && entry.eraseCharacters.has_value();
     decoder_ = KeyDecoder(entry.keys);
   }
@@ -249,6 +251,8 @@ void TerminalDevice::learnGraphics() {
 
 void TerminalDevice::applyCaps() {
   renderer_.setCaps(TerminalCaps{.colours = colours_,
+                                 .bold = bold_,
+                                 .reverse = reverse_,
                                  .columns = columns_ > 0 ? columns_ : 80,
                                  .bce = erasesInBackground_,
                                  .graphics = graphics_,

@@ -102,6 +102,7 @@ class TerminalDevice : public Device {
   PrintSpooler& printer_;
   int rows_ = 0, columns_ = 0;
   int colours_ = 8;
+  bool bold_ = true, reverse_ = true;  // the terminal has bold and reverse video
   // Whether erasing fills with the current background and the terminal can erase characters
   // (terminfo "bce" and "ech"); without both, blanks are written as spaces.
   bool erasesInBackground_ = false;

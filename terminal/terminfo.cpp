@@ -59,6 +59,8 @@ Terminfo readTerminfo(int fd) {
   entry.colours = std::max(::tigetnum(const_cast<char*>("colors")), 0);
   entry.backgroundErase = ::tigetflag(const_cast<char*>("bce")) > 0;
   entry.cursorAddress = stringCapability("cup");
+  entry.bold = stringCapability("bold").has_value();
+  entry.reverse = stringCapability("rev").has_value();
   entry.eraseCharacters = stringCapability("ech");
   entry.enterAltScreen = stringCapability("smcup");
   entry.leaveAltScreen = stringCapability("rmcup");

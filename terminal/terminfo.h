@@ -17,6 +17,9 @@ struct Terminfo {
   bool found = false;
   // The entry's "colors"; 0 when it lists none.
   int colours = 0;
+  // The attributes "bold" and "rev" are listed.
+  bool bold = false;
+  bool reverse = false;
   // Erases fill with the current background ("bce").
   bool backgroundErase = false;
   // The string capabilities the suite uses, when the entry has them.

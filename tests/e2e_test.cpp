@@ -465,6 +465,25 @@ TEST(E2eSession, WithoutATerminalSaysSoOnOneLineAndEndsWithStatus2) {
   }
 }
 
+// Terminal types without colours get no colour code through a whole quickcast session, and
+// still a picture: the outlook's text is all there.
+TEST(E2eSession, TerminalsWithoutColoursGetNoColourCodes) {
+  for (const char* term : {"vt100", "xterm-mono"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options = suite("quickcast", "C", "0");
+    options.environment.emplace_back("TERM", term);
+    PtyTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitForText(kContinuePrompt, kWait)) << terminal.describe();
+    terminal.send("\rYyYNYn");
+    ASSERT_TRUE(terminal.waitUntil([&] { return outlookShown(terminal, 10); }, kWait))
+        << terminal.describe();
+    const SgrColours sent = sgrColours(terminal.output());
+    EXPECT_TRUE(sent.foreground.empty()) << *sent.foreground.begin();
+    EXPECT_TRUE(sent.background.empty()) << *sent.background.begin();
+    for (int code : sent.other) EXPECT_TRUE(code == 1 || code == 7) << code;
+  }
+}
+
 // A terminal that cannot move its cursor is refused before anything is written to it.
 TEST(E2eSession, ATerminalWithoutCursorMovesIsRefusedInOneLineNamingTerm) {
   struct Case {
