@@ -40,6 +40,7 @@
 #include "shell/cp437.h"
 #include "shell/program_flow.h"
 #include "terminal/renderer.h"
+#include "terminal/terminfo.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/vterm_screen.h"
 
@@ -393,7 +394,15 @@ Replay replay(const std::vector<Step>& script) {
   }
 
   const auto& frames = device.frames();
-  weather::Renderer renderer(weather::TerminalCaps{.colours = 256, .columns = 80});
+  // The caps the binary took from the entry of the pseudo-terminal's TERM.
+  ::setenv("TERM", "xterm-256color", 1);
+  const weather::Terminfo entry = weather::readTerminfo(STDOUT_FILENO);
+  weather::Renderer renderer(weather::TerminalCaps{.colours = 256,
+                                                   .columns = 80,
+                                                   .showCursor = entry.showCursor.value_or(""),
+                                                   .hideCursor = entry.hideCursor.value_or(""),
+                                                   .eraseLine = entry.eraseLine.value_or(""),
+                                                   .scrollRegion = entry.scrollRegion.has_value()});
   weather::bench::CursesView curses;
   Emulator ourTerminal(Screen::kRows, Screen::kMaxColumns);
   Emulator cursesTerminal(Screen::kRows, Screen::kMaxColumns);

@@ -95,7 +95,9 @@ void Renderer::sendPictures(const Screen& screen, std::string& out) {
 }
 
 std::string Renderer::leaveBytes() const {
-  std::string bytes = "\x1b[?2026l\x1b[0m\x1b[r\x1b[?25h";
+  std::string bytes = "\x1b[?2026l\x1b[0m";
+  if (caps_.scrollRegion) bytes += "\x1b[r";
+  bytes += caps_.showCursor;
   if (caps_.graphics == GraphicsView::kitty) bytes += PixelView::clear(PixelProtocol::kitty);
   return bytes;
 }
@@ -126,8 +128,8 @@ int Renderer::eraseRun(int row, int column, View view, std::string& out) {
   } else {
     setPen(view, out);
   }
-  if (wholeRest) {
-    out += "\x1b[K";
+  if (wholeRest && !caps_.eraseLine.empty()) {
+    out += caps_.eraseLine;
   } else {
     out += "\x1b[";
     appendNumber(out, count);
@@ -185,6 +187,7 @@ void Renderer::paintAll(const Screen& screen, std::string& out) {
 // Worth it when it leaves fewer cells to send than repainting the rows in place.
 bool Renderer::scrollPays(std::uint64_t scrolls) const {
   if (scrolls >= static_cast<std::uint64_t>(Screen::kScrollRows)) return false;
+  if (!caps_.scrollRegion) return false;
   // A region scroll would move the pictures under what was last sent of them.
   if (showsPixels(caps_.graphics)) return false;
   const int n = static_cast<int>(scrolls);
@@ -341,10 +344,10 @@ void Renderer::placeCursor(const Screen& screen, std::string& out) {
                            screen.cursorRow() <= PixelView::kPictureRows;
   if (screen.cursorVisible() && !overPicture) {
     moveTo(screen.cursorRow(), std::min(screen.cursorColumn(), shownWidth_), out);
-    if (cursorShown_ != 1) out += "\x1b[?25h";
+    if (cursorShown_ != 1) out += caps_.showCursor;
     cursorShown_ = 1;
   } else if (cursorShown_ != 0) {
-    out += "\x1b[?25l";
+    out += caps_.hideCursor;
     cursorShown_ = 0;
   }
 }

@@ -27,6 +27,13 @@ struct TerminalCaps {
   // Erases (ED, EL, ECH) fill with the current background (terminfo "bce", with "ech"): runs of
   // blanks are then erased rather than written.
   bool bce = true;
+  // What the terminal's entry lists for these; a sequence it lacks is empty and not sent (a
+  // cursor that cannot be hidden stays where it is; without a scroll region, scrolled rows are
+  // repainted; without an erase to the line's end, blanks are written).
+  std::string showCursor = "\x1b[?25h";  // cnorm
+  std::string hideCursor = "\x1b[?25l";  // civis
+  std::string eraseLine = "\x1b[K";      // el
+  bool scrollRegion = true;              // csr
   // How the graphics screen is drawn: in characters, or as pictures.
   GraphicsView graphics = GraphicsView::braille;
   // A cell's size in device pixels, for the pictures.

@@ -60,8 +60,15 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
     erasesInBackground_ = entry.backgroundErase && entry.eraseCharacters.has_value();
     decoder_ = KeyDecoder(entry.keys);
   }
-  leaveAltScreen_ = entry.leaveAltScreen.value_or("\x1b[?1049l");
-  guard_.emplace(in_, out_, entry.enterAltScreen.value_or("\x1b[?1049h"),
+  showCursor_ = entry.showCursor.value_or("");
+  hideCursor_ = entry.hideCursor.value_or("");
+  eraseLine_ = entry.eraseLine.value_or("");
+  scrollRegion_ = entry.scrollRegion.has_value();
+  applyCaps();
+  // The alternate screen where the terminal has one; where it has none, the suite's last frame
+  // is cleared away on the way out instead.
+  leaveAltScreen_ = entry.leaveAltScreen.value_or(entry.clearScreen.value_or("\x1b[H\x1b[2J"));
+  guard_.emplace(in_, out_, entry.enterAltScreen.value_or(""),
                  renderer_.leaveBytes() + leaveAltScreen_);
   readSize();
   facts_ = factsFromEnvironment(out_, settings_.graphics);
@@ -255,6 +262,10 @@ void TerminalDevice::applyCaps() {
                                  .reverse = reverse_,
                                  .columns = columns_ > 0 ? columns_ : 80,
                                  .bce = erasesInBackground_,
+                                 .showCursor = showCursor_,
+                                 .hideCursor = hideCursor_,
+                                 .eraseLine = eraseLine_,
+                                 .scrollRegion = scrollRegion_,
                                  .graphics = graphics_,
                                  .cell = cell_});
 }
@@ -275,7 +286,7 @@ bool TerminalDevice::fits(const Screen& screen) const {
 }
 
 void TerminalDevice::showSizeNotice(const Screen& screen) {
-  std::string notice = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  std::string notice = "\x1b[0m\x1b[H\x1b[2J" + hideCursor_;
   notice += "Please make the terminal at least " + std::to_string(screen.width()) + " x " +
             std::to_string(Screen::kRows) + " (it is " + std::to_string(columns_) + " x " +
             std::to_string(rows_) + ").";

@@ -103,6 +103,9 @@ class TerminalDevice : public Device {
   int rows_ = 0, columns_ = 0;
   int colours_ = 8;
   bool bold_ = true, reverse_ = true;  // the terminal has bold and reverse video
+  // The terminal's own sequences for these, from its entry (empty where it has none).
+  std::string showCursor_, hideCursor_, eraseLine_;
+  bool scrollRegion_ = false;
   // Whether erasing fills with the current background and the terminal can erase characters
   // (terminfo "bce" and "ech"); without both, blanks are written as spaces.
   bool erasesInBackground_ = false;

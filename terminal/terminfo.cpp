@@ -15,6 +15,26 @@ namespace weather {
 
 namespace {
 
+// The capability without its padding delays ("$<50>", "$<5*/>"): they were for terminals too
+// slow to keep up, and would otherwise be written out as text.
+std::string withoutPadding(std::string_view text) {
+  std::string plain;
+  while (!text.empty()) {
+    if (text.starts_with("$<")) {
+      const std::size_t end = text.find('>');
+      const std::string_view inside = text.substr(2, end == std::string_view::npos ? 0 : end - 2);
+      if (end != std::string_view::npos &&
+          inside.find_first_not_of("0123456789.*/") == std::string_view::npos) {
+        text.remove_prefix(end + 1);
+        continue;
+      }
+    }
+    plain += text.front();
+    text.remove_prefix(1);
+  }
+  return plain;
+}
+
 // A string capability of the loaded entry. Null means "not a string capability", (char*)-1
 // "absent or cancelled in this entry"; an empty string is no use either.
 std::optional<std::string> stringCapability(const char* name) {
@@ -22,7 +42,7 @@ std::optional<std::string> stringCapability(const char* name) {
   if (value == nullptr || value == reinterpret_cast<const char*>(-1) || *value == '\0') {
     return std::nullopt;
   }
-  return std::string(value);
+  return withoutPadding(value);
 }
 
 std::vector<std::pair<std::string, Key>> keySequences() {
@@ -54,6 +74,8 @@ std::vector<std::pair<std::string, Key>> keySequences() {
 Terminfo readTerminfo(int fd) {
   Terminfo entry;
   int error = 0;
+  // The entry is loaded, read and freed again: whatever terminal was current before stays so.
+  TERMINAL* const previous = cur_term;
   if (::setupterm(nullptr, fd, &error) != OK) return entry;
   entry.found = true;
   entry.colours = std::max(::tigetnum(const_cast<char*>("colors")), 0);
@@ -63,8 +85,14 @@ Terminfo readTerminfo(int fd) {
   entry.reverse = stringCapability("rev").has_value();
   entry.eraseCharacters = stringCapability("ech");
   entry.enterAltScreen = stringCapability("smcup");
+  entry.showCursor = stringCapability("cnorm");
+  entry.hideCursor = stringCapability("civis");
+  entry.eraseLine = stringCapability("el");
+  entry.scrollRegion = stringCapability("csr");
+  entry.clearScreen = stringCapability("clear");
   entry.leaveAltScreen = stringCapability("rmcup");
   entry.keys = keySequences();
+  ::del_curterm(::set_curterm(previous));
   return entry;
 }
 

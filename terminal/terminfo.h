@@ -26,6 +26,11 @@ struct Terminfo {
   std::optional<std::string> cursorAddress;    // cup
   std::optional<std::string> eraseCharacters;  // ech
   std::optional<std::string> enterAltScreen;   // smcup
+  std::optional<std::string> showCursor;       // cnorm
+  std::optional<std::string> hideCursor;       // civis
+  std::optional<std::string> eraseLine;        // el
+  std::optional<std::string> scrollRegion;     // csr
+  std::optional<std::string> clearScreen;      // clear
   std::optional<std::string> leaveAltScreen;   // rmcup
   // The sequences of the arrows, Home, End, Page Up, Page Down, Insert, Delete and F1-F12,
   // paired with their keys, for the key decoder.

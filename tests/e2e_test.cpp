@@ -484,6 +484,29 @@ TEST(E2eSession, TerminalsWithoutColoursGetNoColourCodes) {
   }
 }
 
+// Only what the terminal's entry lists is sent: vt100 has no alternate screen and cannot hide
+// its cursor, so the suite sends neither and clears its screen on the way out instead.
+TEST(E2eSession, SendsOnlyTheCapabilitiesTheTerminalHas) {
+  struct Case {
+    const char* term;
+    bool altScreen;
+    bool hidesCursor;
+  };
+  for (const Case& c : {Case{"xterm-256color", true, true}, Case{"vt100", false, false}}) {
+    SCOPED_TRACE(c.term);
+    PtyOptions options = suite("weather", "C", "0");
+    options.environment.emplace_back("TERM", c.term);
+    PtyTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
+    terminal.send("q");
+    ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+    EXPECT_EQ(terminal.output().find("\x1b[?1049h") != std::string::npos, c.altScreen);
+    EXPECT_EQ(terminal.output().find("\x1b[?25l") != std::string::npos, c.hidesCursor);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.rowText(row), "") << row;
+    EXPECT_TRUE(sameMode(terminal.mode(), terminal.originalMode()));
+  }
+}
+
 // A terminal that cannot move its cursor is refused before anything is written to it.
 TEST(E2eSession, ATerminalWithoutCursorMovesIsRefusedInOneLineNamingTerm) {
   struct Case {
