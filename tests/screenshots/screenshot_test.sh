@@ -126,17 +126,24 @@ shoot() {
   shift 5
   local folder=$tmp/$name
   mkdir -p "$folder/home"
-  (cd "$folder" && exec env HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" \
-    XDG_CACHE_HOME="$folder/home/.cache" WEATHER_DISPLAY_MODE=C WEATHER_PAUSE_STEP_US=0 \
-    "$@" >"$folder/terminal.log" 2>&1) &
-  local pid=$!
-  started+=("$pid")
-  local window=
-  for _ in $(seq 600); do
-    window=$(xdotool search --onlyvisible --name "^shots-$name\$" 2>/dev/null | head -n 1) || true
+  local window= pid=
+  # A terminal that ends or shows no window at its start is given one more try: on a loaded
+  # machine a software-rendered terminal sometimes fails to come up the first time.
+  for _attempt in 1 2; do
+    (cd "$folder" && exec env HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" \
+      XDG_CACHE_HOME="$folder/home/.cache" WEATHER_DISPLAY_MODE=C WEATHER_PAUSE_STEP_US=0 \
+      "$@" >>"$folder/terminal.log" 2>&1) &
+    pid=$!
+    started+=("$pid")
+    for _ in $(seq 600); do
+      window=$(xdotool search --onlyvisible --name "^shots-$name\$" 2>/dev/null | head -n 1) || true
+      [ -n "$window" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
     [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+    kill "$pid" 2>/dev/null || true
+    echo "$name: no window at the first try: $(tail -n 3 "$folder/terminal.log")"
   done
   if [ -z "$window" ]; then
     unavailable "$name did not open a window: $(tail -n 3 "$folder/terminal.log")"
