@@ -74,6 +74,8 @@ void Renderer::render(const Screen& screen, std::string& out) {
     }
   }
   placeCursor(screen, body);
+  // Nothing written between frames (a notice, the way out) finds the line-drawing set on.
+  encoder_.leaveLineDrawing(body);
   if (body.empty()) return;
   out += "\x1b[?2026h";
   out += body;
@@ -98,6 +100,7 @@ std::string Renderer::leaveBytes() const {
   std::string bytes = "\x1b[?2026l\x1b[0m";
   if (caps_.scrollRegion) bytes += "\x1b[r";
   bytes += caps_.showCursor;
+  bytes += encoder_.leaveBytes();
   if (caps_.graphics == GraphicsView::kitty) bytes += PixelView::clear(PixelProtocol::kitty);
   return bytes;
 }
@@ -230,7 +233,7 @@ void Renderer::sendScroll(std::uint64_t scrolls, std::string& out) {
 void Renderer::sendCell(int row, int column, View view, std::string& out) {
   moveTo(row, column, out);
   setPen(view, out);
-  appendUtf8(out, view.ch);
+  encoder_.append(out, view.ch);
   shown(row, column) = Shown{view, true};
   // A character in the terminal's last column leaves the cursor waiting to wrap.
   if (column >= caps_.columns) {
@@ -253,7 +256,7 @@ void Renderer::moveTo(int row, int column, std::string& out) {
                                         penFor(gap.view).reverse == pen_.reverse));
     }
     if (samePen) {
-      for (int c = cursorColumn_; c < column; ++c) appendUtf8(out, shown(row, c).view.ch);
+      for (int c = cursorColumn_; c < column; ++c) encoder_.append(out, shown(row, c).view.ch);
       cursorColumn_ = column;
       return;
     }

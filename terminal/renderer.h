@@ -12,6 +12,7 @@
 #include "shell/screen.h"
 #include "terminal/cell_look.h"
 #include "terminal/pixel_view.h"
+#include "terminal/text_encoder.h"
 
 namespace weather {
 
@@ -34,6 +35,9 @@ struct TerminalCaps {
   std::string hideCursor = "\x1b[?25l";  // civis
   std::string eraseLine = "\x1b[K";      // el
   bool scrollRegion = true;              // csr
+  // The locale's character set, and the terminal's line-drawing set for the rest.
+  Charset charset = Charset::utf8;
+  LineDrawing lines{};
   // How the graphics screen is drawn: in characters, or as pictures.
   GraphicsView graphics = GraphicsView::braille;
   // A cell's size in device pixels, for the pictures.
@@ -42,10 +46,12 @@ struct TerminalCaps {
 
 class Renderer {
  public:
-  explicit Renderer(TerminalCaps caps) : caps_(caps) {}
+  explicit Renderer(TerminalCaps caps)
+      : caps_(std::move(caps)), encoder_(caps_.charset, caps_.lines) {}
 
   void setCaps(TerminalCaps caps) {
-    caps_ = caps;
+    caps_ = std::move(caps);
+    encoder_ = TextEncoder(caps_.charset, caps_.lines);
     invalidate();
   }
   // The terminal's content is unknown (first frame, back from a suspension, a resize): the
@@ -102,6 +108,7 @@ class Renderer {
   TerminalCaps caps_;
   FrameLooks looks_;  // the frame being sent, as the view sees it
   PixelView pixels_;
+  TextEncoder encoder_;
   bool valid_ = false;
   std::array<Shown, Screen::kRows * Screen::kMaxColumns> shown_{};
   int shownWidth_ = 0;

@@ -64,6 +64,9 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
   hideCursor_ = entry.hideCursor.value_or("");
   eraseLine_ = entry.eraseLine.value_or("");
   scrollRegion_ = entry.scrollRegion.has_value();
+  charset_ = charsetOfLocale();
+  lines_ = lineDrawingFrom(entry.lineDrawingSet.value_or(""), entry.enterLineDrawing.value_or(""),
+                           entry.leaveLineDrawing.value_or(""));
   applyCaps();
   // The alternate screen where the terminal has one; where it has none, the suite's last frame
   // is cleared away on the way out instead.
@@ -266,6 +269,8 @@ void TerminalDevice::applyCaps() {
                                  .hideCursor = hideCursor_,
                                  .eraseLine = eraseLine_,
                                  .scrollRegion = scrollRegion_,
+                                 .charset = charset_,
+                                 .lines = lines_,
                                  .graphics = graphics_,
                                  .cell = cell_});
 }

@@ -106,6 +106,8 @@ class TerminalDevice : public Device {
   // The terminal's own sequences for these, from its entry (empty where it has none).
   std::string showCursor_, hideCursor_, eraseLine_;
   bool scrollRegion_ = false;
+  Charset charset_ = Charset::utf8;
+  LineDrawing lines_;
   // Whether erasing fills with the current background and the terminal can erase characters
   // (terminfo "bce" and "ech"); without both, blanks are written as spaces.
   bool erasesInBackground_ = false;

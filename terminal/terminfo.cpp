@@ -90,6 +90,9 @@ Terminfo readTerminfo(int fd) {
   entry.eraseLine = stringCapability("el");
   entry.scrollRegion = stringCapability("csr");
   entry.clearScreen = stringCapability("clear");
+  entry.lineDrawingSet = stringCapability("acsc");
+  entry.enterLineDrawing = stringCapability("smacs");
+  entry.leaveLineDrawing = stringCapability("rmacs");
   entry.leaveAltScreen = stringCapability("rmcup");
   entry.keys = keySequences();
   ::del_curterm(::set_curterm(previous));

@@ -23,15 +23,18 @@ struct Terminfo {
   // Erases fill with the current background ("bce").
   bool backgroundErase = false;
   // The string capabilities the suite uses, when the entry has them.
-  std::optional<std::string> cursorAddress;    // cup
-  std::optional<std::string> eraseCharacters;  // ech
-  std::optional<std::string> enterAltScreen;   // smcup
-  std::optional<std::string> showCursor;       // cnorm
-  std::optional<std::string> hideCursor;       // civis
-  std::optional<std::string> eraseLine;        // el
-  std::optional<std::string> scrollRegion;     // csr
-  std::optional<std::string> clearScreen;      // clear
-  std::optional<std::string> leaveAltScreen;   // rmcup
+  std::optional<std::string> cursorAddress;     // cup
+  std::optional<std::string> eraseCharacters;   // ech
+  std::optional<std::string> enterAltScreen;    // smcup
+  std::optional<std::string> showCursor;        // cnorm
+  std::optional<std::string> hideCursor;        // civis
+  std::optional<std::string> eraseLine;         // el
+  std::optional<std::string> scrollRegion;      // csr
+  std::optional<std::string> clearScreen;       // clear
+  std::optional<std::string> lineDrawingSet;    // acsc
+  std::optional<std::string> enterLineDrawing;  // smacs
+  std::optional<std::string> leaveLineDrawing;  // rmacs
+  std::optional<std::string> leaveAltScreen;    // rmcup
   // The sequences of the arrows, Home, End, Page Up, Page Down, Insert, Delete and F1-F12,
   // paired with their keys, for the key decoder.
   std::vector<std::pair<std::string, Key>> keys;

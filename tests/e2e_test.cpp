@@ -533,6 +533,27 @@ TEST(E2eSession, ATerminalWithoutCursorMovesIsRefusedInOneLineNamingTerm) {
 
 // skyjudge through the menu: the title, the date, one forecast with a refused pressure, the
 // summary after its pause, and quitting back to the menu.
+// In a locale whose character set is not UTF-8 no byte above ASCII reaches the terminal, and
+// skyjudge's double frames still draw as lines, through the terminal's line-drawing set.
+TEST(E2eSkyjudge, TheTitleInTheCLocaleSendsOnlyAsciiAndDrawsItsFramesAsLines) {
+  PtyOptions options = suite("skyjudge", "C", "0");
+  options.environment.emplace_back("LC_ALL", "C");
+  PtyTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitForRow(23, "      Press space bar to continue", kWait))
+      << terminal.describe();
+  for (char byte : terminal.output()) {
+    ASSERT_LT(static_cast<unsigned char>(byte), 0x80u) << terminal.describe();
+  }
+  EXPECT_NE(terminal.output().find("\x1b(0"), std::string::npos) << "no line-drawing set";
+  // The terminal shows the frames as lines (single: the set has no double lines).
+  const TermScreen screen = terminal.screen();
+  bool lines = false;
+  for (int row = 1; row <= 25; ++row) {
+    lines = lines || screen.rowText(row).find("\u2500\u2500\u2500") != std::string::npos;
+  }
+  EXPECT_TRUE(lines) << screen.picture();
+}
+
 TEST(E2eSkyjudge, FromTheMenuThroughAForecastAndBack) {
   PtyTerminal terminal(suite("weather", "C", "0"));
   ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
