@@ -288,6 +288,11 @@ void KeyDecoder::stepGround(unsigned char byte, bool afterCr, std::int64_t nowMs
     out.keys.push_back(ordinaryKey(static_cast<char>(byte)));
     return;
   }
+  if (latin1_) {
+    // One byte a character; 0x80-0x9F are controls there, never typed.
+    out.keys.push_back(byte >= 0xA0 ? typedKey(byte) : ordinaryKey('?'));
+    return;
+  }
   // A UTF-8 lead byte. C0, C1 and F5-F7 can only start overlong or out-of-range characters, but
   // they are taken with their continuation bytes so the whole bad sequence gives one '?'.
   if (byte >= 0xC0 && byte <= 0xDF) {

@@ -29,6 +29,9 @@ class KeyDecoder {
   // tried besides the built-in ones of the xterm, linux, rxvt and screen/tmux families.
   explicit KeyDecoder(std::vector<std::pair<std::string, Key>> extra = {});
 
+  // Typed characters arrive in ISO 8859-1, one byte each (the locale's set), not in UTF-8.
+  void readLatin1(bool latin1) { latin1_ = latin1; }
+
   // Takes bytes read at time `nowMs`, appends every key they complete to `out` and every reply
   // of the terminal to `replies`, each whole, as its bytes came: the control strings (DCS, APC,
   // OSC with their ST or BEL) and the CSI reports "CSI ? ... c" (device attributes), "CSI ... t"
@@ -96,6 +99,7 @@ class KeyDecoder {
   std::string reply_;             // a control string so far, from its Escape on
   bool replyTooLong_ = false;     // the control string outgrew kMaxReply and is being dropped
   std::int64_t heldSinceMs_ = 0;  // when the held bytes last grew
+  bool latin1_ = false;
   bool afterCr_ = false;
   std::int64_t crMs_ = 0;
 };

@@ -323,6 +323,17 @@ TEST(KeyDecoder, EveryCharacterTypedGivesItsOwnByte) {
   }
 }
 
+// In a Latin-1 locale a typed character is one byte: é (0xE9) is the code page's 0x82, a sign
+// the code page lacks is '?', and the C1 bytes are no characters.
+TEST(KeyDecoder, Latin1TypingGivesTheCodePagesCharacters) {
+  KeyDecoder decoder;
+  decoder.readLatin1(true);
+  std::vector<Key> keys;
+  decoder.feed("a\xe9\xb0\xa4\x85\x1b[A", 0, keys);
+  EXPECT_EQ(keys, (std::vector<Key>{"a", Key(1, '\x82'), Key(1, '\xf8'), "?", "?",
+                                    specialKey(scan::up)}));
+}
+
 struct ExtraCase {
   const char* name;
   Extra extra;

@@ -65,6 +65,7 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
   eraseLine_ = entry.eraseLine.value_or("");
   scrollRegion_ = entry.scrollRegion.has_value();
   charset_ = charsetOfLocale();
+  decoder_.readLatin1(charset_ == Charset::latin1);
   lines_ = lineDrawingFrom(entry.lineDrawingSet.value_or(""), entry.enterLineDrawing.value_or(""),
                            entry.leaveLineDrawing.value_or(""));
   applyCaps();
