@@ -554,6 +554,73 @@ TEST(E2eSkyjudge, TheTitleInTheCLocaleSendsOnlyAsciiAndDrawsItsFramesAsLines) {
   EXPECT_TRUE(lines) << screen.picture();
 }
 
+// What each kind of terminal receives for skyjudge's title (frames, colours), by its type and
+// the locale: colour codes only as far as it has colours, the alternate screen only where it
+// has one, and no byte above ASCII outside a UTF-8 locale.
+TEST(E2eSkyjudge, EachKindOfTerminalGetsOnlyWhatItCanShow) {
+  enum Colours { none, eight, sixteen };
+  struct Case {
+    const char* term;
+    const char* locale;
+    Colours colours;
+    const char* altScreen;  // how its entry enters the alternate screen; null: it has none
+    bool highBytes;
+  };
+  constexpr const char* kAlt = "\x1b[?1049h";
+  const Case cases[] = {
+      {"xterm-256color", "C.UTF-8", sixteen, kAlt, true},
+      {"tmux-256color", "C.UTF-8", sixteen, kAlt, true},
+      {"xterm", "C.UTF-8", eight, kAlt, true},
+      {"screen", "C.UTF-8", eight, kAlt, true},
+      {"linux", "C.UTF-8", eight, nullptr, true},
+      {"xterm-mono", "C.UTF-8", none, "\x1b[?47h", true},
+      {"vt100", "C.UTF-8", none, nullptr, true},
+      {"vt220", "C.UTF-8", none, nullptr, true},
+      {"xterm-256color", "C", sixteen, kAlt, false},
+      {"vt100", "C", none, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " in " + c.locale);
+    PtyOptions options = suite("skyjudge", "C", "0");
+    options.environment.emplace_back("TERM", c.term);
+    options.environment.emplace_back("LC_ALL", c.locale);
+    PtyTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitForRow(23, "      Press space bar to continue", kWait))
+        << terminal.describe();
+    terminal.signal(SIGTERM);
+    ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+    const std::string& out = terminal.output();
+    const SgrColours sent = sgrColours(out);
+    const auto within = [](const std::set<int>& codes, int low, int high) {
+      return std::all_of(codes.begin(), codes.end(),
+                         [&](int code) { return code >= low && code <= high; });
+    };
+    switch (c.colours) {
+      case none:
+        EXPECT_TRUE(sent.foreground.empty() && sent.background.empty());
+        break;
+      case eight:
+        EXPECT_FALSE(sent.foreground.empty());
+        EXPECT_TRUE(within(sent.foreground, 30, 37) && within(sent.background, 40, 47));
+        break;
+      case sixteen:
+        EXPECT_TRUE(std::any_of(sent.foreground.begin(), sent.foreground.end(),
+                                [](int code) { return code >= 90; }));
+        break;
+    }
+    if (c.altScreen != nullptr) {
+      EXPECT_NE(out.find(c.altScreen), std::string::npos);
+    } else {
+      EXPECT_EQ(out.find("\x1b[?47h"), std::string::npos);
+      EXPECT_EQ(out.find("\x1b[?1049h"), std::string::npos);
+    }
+    const bool high = std::any_of(
+        out.begin(), out.end(), [](char byte) { return static_cast<unsigned char>(byte) >= 0x80; });
+    EXPECT_EQ(high, c.highBytes);
+    EXPECT_TRUE(sameMode(terminal.mode(), terminal.originalMode()));
+  }
+}
+
 TEST(E2eSkyjudge, FromTheMenuThroughAForecastAndBack) {
   PtyTerminal terminal(suite("weather", "C", "0"));
   ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
