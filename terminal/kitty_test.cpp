@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/sample_screens.h"
+#include "terminal/picture_checks.h"
 
 namespace weather::terminal {
 namespace {
@@ -83,7 +83,7 @@ void expectReadBack(const PixelImage& image, const PixelColours& colours = {}) {
   EXPECT_EQ(wrong, 0);
 }
 
-constexpr CellSize kCellSizes[] = {{8, 16}, {9, 19}, {10, 20}};
+using samples::kCellSizes;
 
 TEST(KittyTest, TheMapScreenReadsBackPixelForPixel) {
   const samples::MapSamples map = samples::mapSamples(MAP_PICTURE);
@@ -97,14 +97,7 @@ TEST(KittyTest, TheMapScreenReadsBackPixelForPixel) {
 
 TEST(KittyTest, SymbolUpdatesReadBackPixelForPixel) {
   const samples::MapSamples map = samples::mapSamples(MAP_PICTURE);
-  for (const CellSize cell : kCellSizes) {
-    for (const samples::SymbolPlacement& placement : map.placements) {
-      SCOPED_TRACE(::testing::Message() << cell.width << "x" << cell.height << " cells at "
-                                        << placement.around.row << "," << placement.around.column);
-      ASSERT_GT(placement.cells.rows, 0);
-      expectReadBack(paintCells(placement.after, cell, placement.around));
-    }
-  }
+  samples::forEachSymbolUpdate(map, [&](const PixelImage& image) { expectReadBack(image); });
 }
 
 TEST(KittyTest, OddWidthsAndAnEmptyPicture) {

@@ -27,7 +27,7 @@ constexpr KittyPlacement kMap{.image = 1, .placement = 1};
 constexpr KittyPlacement kOverlay{.image = 2, .placement = 1, .z = 1};
 
 // The cell sizes of the terminals the views are made for; 8 x 16 is the smallest common one.
-constexpr CellSize kCellSizes[] = {{8, 16}, {9, 19}, {10, 20}};
+using samples::kCellSizes;
 
 TEST(PixelsBytesTest, TheWholeMapAsFirstShownFitsItsBudget) {
   const samples::MapSamples map = samples::mapSamples(MAP_PICTURE);

@@ -83,4 +83,7 @@ inline MapSamples mapSamples(const std::string& picturePath) {
   return samples;
 }
 
+// The cell sizes the pictures are checked and measured at.
+inline constexpr CellSize kCellSizes[] = {{8, 16}, {9, 19}, {10, 20}};
+
 }  // namespace weather::terminal::samples

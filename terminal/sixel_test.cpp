@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "terminal/sample_screens.h"
+#include "terminal/picture_checks.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -138,7 +138,7 @@ class SixelDecodedTest : public ::testing::Test {
   std::optional<std::string> decoder_;
 };
 
-constexpr CellSize kCellSizes[] = {{8, 16}, {9, 19}, {10, 20}};
+using samples::kCellSizes;
 
 TEST_F(SixelDecodedTest, TheMapScreenReadsBackPixelForPixel) {
   const samples::MapSamples map = samples::mapSamples(MAP_PICTURE);
@@ -150,14 +150,7 @@ TEST_F(SixelDecodedTest, TheMapScreenReadsBackPixelForPixel) {
 
 TEST_F(SixelDecodedTest, SymbolUpdatesReadBackPixelForPixel) {
   const samples::MapSamples map = samples::mapSamples(MAP_PICTURE);
-  for (const CellSize cell : kCellSizes) {
-    for (const samples::SymbolPlacement& placement : map.placements) {
-      SCOPED_TRACE(::testing::Message() << cell.width << "x" << cell.height << " cells at "
-                                        << placement.around.row << "," << placement.around.column);
-      ASSERT_GT(placement.cells.rows, 0);
-      expectReadBack(paintCells(placement.after, cell, placement.around));
-    }
-  }
+  samples::forEachSymbolUpdate(map, [&](const PixelImage& image) { expectReadBack(image); });
 }
 
 }  // namespace

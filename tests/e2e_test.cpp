@@ -245,13 +245,7 @@ TEST(E2eQuickcast, EndsAtOnceWithTheTerminalGivenBack) {
       PtyTerminal terminal(suite("quickcast", "C", phase.pauseStepUs));
       ASSERT_TRUE(terminal.waitForText(phase.shown, kWait)) << terminal.describe();
       const auto told = PtyClock::now();
-      if (!ending.key.empty()) {
-        terminal.send(ending.key);
-      } else if (ending.signal != 0) {
-        terminal.signal(ending.signal);
-      } else {
-        terminal.closeTerminal();
-      }
+      terminal.end(ending.key, ending.signal);
       ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
       const PtyExit& exit = terminal.exit();
       EXPECT_LT(exit.when - told, kEndWithin) << exit.describe();

@@ -102,16 +102,6 @@ struct Ending {
   int signal;
 };
 
-void endSession(PtyTerminal& terminal, const Ending& ending) {
-  if (!ending.key.empty()) {
-    terminal.send(ending.key);
-  } else if (ending.signal != 0) {
-    terminal.signal(ending.signal);
-  } else {
-    terminal.closeTerminal();
-  }
-}
-
 TEST(PrintEndings, AJobLpRefusedIsInTheFallbackFileHoweverTheSuiteEnds) {
   const Ending endings[] = {
       {"q at the menu", "nq", 0}, {"Ctrl-C", "\x03", SIGINT}, {"Ctrl-\\", "\x1c", SIGQUIT},
@@ -124,7 +114,7 @@ TEST(PrintEndings, AJobLpRefusedIsInTheFallbackFileHoweverTheSuiteEnds) {
     desk.lp("cat >/dev/null\necho 'lp: Error - No default destination.' >&2\nexit 1\n");
     PtyTerminal terminal(desk.options("coldchart"));
     printChart(terminal, desk);
-    endSession(terminal, ending);
+    terminal.end(ending.key, ending.signal);
     ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
     EXPECT_TRUE(readFile(desk.fallback()) == kPaper) << "the fallback file is not the chart";
     EXPECT_EQ(desk.journalJobs(), 0u);
@@ -163,7 +153,7 @@ TEST(PrintEndings, AHungLpIsEndedAndItsJobKept) {
     PtyTerminal terminal(desk.options("coldchart"));
     printChart(terminal, desk);
     const pid_t lp = desk.lpPid();
-    endSession(terminal, c.first);
+    terminal.end(c.first.key, c.first.signal);
     if (c.again) {
       ASSERT_TRUE(terminal.waitForText("waiting up to 5 s for the printer", kWait))
           << terminal.describe();

@@ -245,6 +245,16 @@ PtyTerminal::PtyTerminal(PtyOptions options) : options_(std::move(options)) {
   }
 }
 
+void PtyTerminal::end(std::string_view key, int sig) {
+  if (!key.empty()) {
+    send(key);
+  } else if (sig != 0) {
+    signal(sig);
+  } else {
+    closeTerminal();
+  }
+}
+
 PtyTerminal::~PtyTerminal() {
   if (!exit_.ended && programPid_ > 0 && leaderPid_ > 0) {
     ::kill(programPid_, SIGKILL);

@@ -108,6 +108,9 @@ class PtyTerminal {
   void signal(int sig);
   // Closes the terminal's side of the pseudo-terminal, as a terminal window that goes away.
   void closeTerminal();
+  // Tells the program to end the way a user would: types `key` when there is one, else sends
+  // `sig` when there is one, else closes the terminal.
+  void end(std::string_view key, int sig);
 
   bool waitForStop(std::chrono::milliseconds deadline);
   bool waitForContinue(std::chrono::milliseconds deadline);
