@@ -3,6 +3,9 @@
 // when the screen leaves the graphics mode or the terminal is given back.
 #include "terminal/pixel_view.h"
 
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "terminal/renderer.h"
@@ -56,6 +59,32 @@ TEST(PixelView, SixelSendsTheWholePictureThenOnlyTheChangedCells) {
   screen.setTextMode();
   screen.printText("MENU");
   EXPECT_EQ(count(frame(renderer, screen), "\x1bP"), 0u);
+}
+
+// Changed cells that touch are sent as one picture of all their rows: a symbol that straddles a
+// cell row must not lose its lower half.
+TEST(PixelView, ChangedCellsAcrossCellRowsGoAsOnePictureOfThemAll) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> pixels;  // x, y
+    std::string_view picture;                 // where the one picture goes, and its size
+  };
+  const Case cases[] = {
+      {"two cell rows, one column", {{75, 39}, {75, 40}}, "\x1b[5;10H\x1bP0;1;0q\"1;1;9;38"},
+      {"three cell rows", {{75, 39}, {75, 47}, {75, 48}}, "\x1b[5;10H\x1bP0;1;0q\"1;1;9;57"},
+      {"a step to the right", {{75, 39}, {75, 40}, {83, 40}}, "\x1b[5;10H\x1bP0;1;0q\"1;1;18;38"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Renderer renderer(
+        TerminalCaps{.graphics = GraphicsView::sixel, .cell = {.width = 9, .height = 19}});
+    Screen screen = mapScreen();
+    frame(renderer, screen);
+    for (const auto& [x, y] : c.pixels) setPixel(screen.pixels(), x, y, true);
+    const std::string update = frame(renderer, screen);
+    EXPECT_EQ(count(update, "\x1bP0;1;0q"), 1u) << update;
+    EXPECT_NE(update.find(c.picture), std::string::npos) << update;
+  }
 }
 
 TEST(PixelView, KittyPicturesAreTakenAwayOnEveryWayOff) {

@@ -75,6 +75,8 @@ TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
   guard_.emplace(in_, out_, entry.enterAltScreen.value_or(""),
                  renderer_.leaveBytes() + leaveAltScreen_);
   readSize();
+  resizedAt_ = 0;  // the first frame paints everything anyway
+  applyCaps();
   facts_ = factsFromEnvironment(out_, settings_.graphics);
 }
 
@@ -127,14 +129,17 @@ void TerminalDevice::present(const Screen& screen) {
   printer_.poll();
   takeSignals();
   while (!fits(screen)) {
+    if (settleResize()) noticeShown_ = false;  // told again, with the size it has now
     if (!noticeShown_) showSizeNotice(screen);
     writeAll(pendingBell());  // keys dropped meanwhile are told at once
     waitForInput(-1);
   }
   if (noticeShown_) {
     noticeShown_ = false;
-    renderer_.invalidate();
+    resizedAt_ = 0;  // the notice is gone: everything is drawn now, at the size as it stands
+    applyCaps();
   }
+  settleResize();
   if (screen.mode() == ScreenMode::graphics && !described_) learnGraphics();
   frame_.clear();
   renderer_.render(screen, frame_);
@@ -194,6 +199,12 @@ void TerminalDevice::waitForInput(std::int64_t timeoutUs) {
   answerEndingSignals();
   pollfd fds[3] = {
       {in_, POLLIN, 0}, {guard_->wakeFd(), POLLIN, 0}, {EndingSignals::wakeFd(), POLLIN, 0}};
+  // A resize waiting to settle wakes the wait when it has.
+  if (resizedAt_ != 0) {
+    const std::int64_t settleUs =
+        std::max<std::int64_t>(resizedAt_ + kResizeSettleMicroseconds - nowMicroseconds(), 0);
+    timeoutUs = timeoutUs < 0 ? settleUs : std::min(timeoutUs, settleUs);
+  }
   timespec timeout{};
   if (timeoutUs >= 0) {
     timeout.tv_sec = static_cast<time_t>(timeoutUs / 1'000'000);
@@ -278,11 +289,27 @@ void TerminalDevice::applyCaps() {
 
 void TerminalDevice::readSize() {
   winsize size{};
-  if (::ioctl(out_, TIOCGWINSZ, &size) == 0) {
-    rows_ = size.ws_row;
-    columns_ = size.ws_col;
+  if (::ioctl(out_, TIOCGWINSZ, &size) != 0) return;
+  // Window managers and multiplexers send resizes that change nothing; each would cost a whole
+  // picture, over SSH too.
+  if (size.ws_row == rows_ && size.ws_col == columns_ && size.ws_xpixel == pixelWidth_ &&
+      size.ws_ypixel == pixelHeight_) {
+    return;
   }
+  rows_ = size.ws_row;
+  columns_ = size.ws_col;
+  pixelWidth_ = size.ws_xpixel;
+  pixelHeight_ = size.ws_ypixel;
+  // The terminal may have cut or moved what it showed at any size on the way: the screen is
+  // drawn whole, even when the size came back to where it was.
+  resizedAt_ = std::max<std::int64_t>(nowMicroseconds(), 1);
+}
+
+bool TerminalDevice::settleResize() {
+  if (resizedAt_ == 0 || nowMicroseconds() - resizedAt_ < kResizeSettleMicroseconds) return false;
+  resizedAt_ = 0;
   applyCaps();
+  return true;
 }
 
 // A terminal that does not tell its size is taken to be large enough.

@@ -35,6 +35,10 @@ inline constexpr std::size_t kMaxQueuedKeys = 4096;
 // this long for it starts a new burst.
 inline constexpr std::int64_t kBellQuietMicroseconds = 100'000;
 
+// A resize is drawn once the window has kept its new size this long, so that dragging a window's
+// edge, which sends a stream of sizes, repaints once rather than at every step.
+inline constexpr std::int64_t kResizeSettleMicroseconds = 100'000;
+
 // Thrown when the terminal goes away (end of input, hang-up): the suite ends at once.
 struct TerminalGone {};
 
@@ -76,7 +80,12 @@ class TerminalDevice : public Device {
   // The bell to send with the next bytes, if a refusal asked for one this burst can still ring.
   std::string_view pendingBell();
   void takeSignals();
+  // Reads the window's size; a size that differs from the last one read is redrawn once it has
+  // settled, and one that does not changes nothing.
   void readSize();
+  // Has a resize whose size has settled by now drawn whole at the next frame; gives whether one
+  // had.
+  bool settleResize();
   void learnGraphics();
   void applyCaps();
   bool fits(const Screen& screen) const;
@@ -101,6 +110,9 @@ class TerminalDevice : public Device {
   bool bellRungThisBurst_ = false;
   PrintSpooler& printer_;
   int rows_ = 0, columns_ = 0;
+  int pixelWidth_ = 0, pixelHeight_ = 0;
+  // When the last resize that changed the size came; 0 when none waits to be drawn.
+  std::int64_t resizedAt_ = 0;
   int colours_ = 8;
   bool bold_ = true, reverse_ = true;  // the terminal has bold and reverse video
   // The terminal's own sequences for these, from its entry (empty where it has none).

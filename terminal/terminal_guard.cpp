@@ -190,7 +190,7 @@ TerminalGuard::News TerminalGuard::takeNews() {
   for (ssize_t count; (count = ::read(tty.wakeRead, why, sizeof why)) > 0;) {
     for (ssize_t i = 0; i < count; ++i) {
       if (why[i] == 'w') news.resized = true;
-      news.resumed = true;
+      if (why[i] == 'r') news.resumed = true;
     }
   }
   return news;

@@ -69,6 +69,12 @@ std::vector<std::pair<std::string, Key>> keySequences() {
   return sequences;
 }
 
+void keepOnlyWithUndo(std::optional<std::string>& change, std::optional<std::string>& undo) {
+  if (change && undo) return;
+  change.reset();
+  undo.reset();
+}
+
 }  // namespace
 
 Terminfo readTerminfo(int fd) {
@@ -95,6 +101,12 @@ Terminfo readTerminfo(int fd) {
   entry.leaveLineDrawing = stringCapability("rmacs");
   entry.leaveAltScreen = stringCapability("rmcup");
   entry.keys = keySequences();
+  // A change is made only where the entry can undo it: an entry that switches to the alternate
+  // screen or hides the cursor but cannot switch or show it back would leave the user's shell
+  // there. Without the pair the suite does without both (and clears its screen on the way out).
+  keepOnlyWithUndo(entry.enterAltScreen, entry.leaveAltScreen);
+  keepOnlyWithUndo(entry.hideCursor, entry.showCursor);
+  keepOnlyWithUndo(entry.enterLineDrawing, entry.leaveLineDrawing);
   ::del_curterm(::set_curterm(previous));
   return entry;
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "galeplot/projection.h"
 #include "terminal/terminal_device.h"
 #include "tests/support/pty_terminal.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -501,6 +503,52 @@ TEST(E2eSession, SendsOnlyTheCapabilitiesTheTerminalHas) {
   }
 }
 
+// Terminfo entries that can make a change but not undo it, compiled with tic into a private
+// folder: the suite leaves such a change alone, so the terminal is given back whole however the
+// suite ends.
+TEST(E2eSession, AnEntryLackingAnUndoIsGivenBackWhole) {
+  TempDir folder;
+  const std::string source = folder / "entries.src";
+  {
+    std::ofstream entries(source);
+    entries << "weather-no-rmcup|xterm that can enter the alternate screen but not leave it,\n"
+               "\trmcup@, use=xterm-256color,\n"
+               // Without the alternate screen too: some terminals show the cursor again when
+               // it is left, which would hide the fault.
+               "weather-no-cnorm|xterm that can hide the cursor but not show it again,\n"
+               "\tcnorm@, smcup@, rmcup@, use=xterm-256color,\n"
+               "weather-no-smcup|xterm that can leave the alternate screen but not enter it,\n"
+               "\tsmcup@, use=xterm-256color,\n";
+  }
+  const std::string compile = "tic -o '" + (folder / "terminfo") + "' '" + source + "' 2>&1";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+  struct Ending {
+    std::string_view key;
+    int signal;
+  };
+  struct Entry {
+    const char* term;
+    bool altScreen;  // the alternate screen is used
+  };
+  for (const Entry& entry : {Entry{"weather-no-rmcup", false}, Entry{"weather-no-cnorm", false},
+                             Entry{"weather-no-smcup", false}}) {
+    for (const Ending& ending : {Ending{"q", 0}, Ending{"", SIGTERM}}) {
+      const char* term = entry.term;
+      SCOPED_TRACE(std::string(term) + (ending.signal ? " SIGTERM" : " q"));
+      PtyOptions options = suite("weather", "C", "0");
+      options.environment.emplace_back("TERM", term);
+      options.environment.emplace_back("TERMINFO", folder / "terminfo");
+      PtyTerminal terminal(options);
+      ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait))
+          << terminal.describe();
+      terminal.end(ending.key, ending.signal);
+      ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+      expectTerminalGivenBack(terminal);
+      EXPECT_EQ(terminal.output().find("\x1b[?1049") != std::string::npos, entry.altScreen);
+    }
+  }
+}
+
 // A terminal that cannot move its cursor is refused before anything is written to it.
 TEST(E2eSession, ATerminalWithoutCursorMovesIsRefusedInOneLineNamingTerm) {
   struct Case {
@@ -717,6 +765,70 @@ TEST(E2eGaleplot, APositionChangesOnlyTheCellsAroundItsSymbols) {
   terminal.send("q");
   ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
   expectTerminalGivenBack(terminal);
+}
+
+// Pictures are the costliest thing the suite sends: a resize that changes nothing sends nothing,
+// and a window dragged through many sizes is repainted once, when its size has settled.
+TEST(E2eGaleplot, OnlyARealResizeRepaintsTheMapOnceItHasSettled) {
+  struct Case {
+    const char* view;
+    std::string_view wholePicture;  // what starts the picture of rows 1-24
+  };
+  for (const Case& c :
+       {Case{"sixel", "\x1bP0;1;0q\"1;1;800;480"}, Case{"kitty", "a=T,f=100,i=1,"}}) {
+    SCOPED_TRACE(c.view);
+    PtyOptions options = suite("galeplot", "C", "0");
+    options.environment.emplace_back("WEATHER_GRAPHICS", c.view);
+    PtyTerminal terminal(options);
+    ASSERT_TRUE(terminal.waitForText("Name of hurricane:", kWait)) << terminal.describe();
+    // libvterm shows a kitty picture's bytes as text, so prompts are looked for in the bytes.
+    auto prompted = [&terminal](std::string_view prompt) {
+      return terminal.waitUntil(
+          [&] { return terminal.output().find(prompt, terminal.markedAt()) != std::string::npos; },
+          kWait);
+    };
+    terminal.mark();
+    terminal.send("ANDREW\r-80\r25\r");
+    ASSERT_TRUE(prompted("ENTER new longitude")) << terminal.describe();
+    terminal.drain(200ms);
+
+    terminal.mark();
+    constexpr int kSignals = 300;
+    for (int i = 0; i < kSignals; ++i) {
+      terminal.signal(SIGWINCH);
+      terminal.drain(std::chrono::milliseconds(5 + (i * 7) % 16));  // 5-20 ms apart
+    }
+    terminal.drain(300ms);
+    std::printf("[ figures  ] %s: %d resizes that change nothing sent %zu bytes\n", c.view,
+                kSignals, terminal.bytesSinceMark());
+    EXPECT_EQ(terminal.bytesSinceMark(), 0u);
+
+    // A window dragged through ten sizes, 20 ms apart, and back to a size that fits.
+    terminal.mark();
+    for (int step = 0; step < 10; ++step) {
+      terminal.resize(26 + step, 81 + step);
+      terminal.drain(20ms);
+    }
+    terminal.resize(25, 80);
+    terminal.drain(500ms);
+    const std::string since = terminal.output().substr(terminal.markedAt());
+    std::size_t pictures = 0;
+    for (std::size_t at = since.find(c.wholePicture); at != std::string::npos;
+         at = since.find(c.wholePicture, at + 1)) {
+      ++pictures;
+    }
+    EXPECT_EQ(pictures, 1u) << "the map is repainted once, after the last size";
+
+    // The dialogue goes on as before.
+    terminal.mark();
+    terminal.send("-70\r20\r");
+    ASSERT_TRUE(prompted("1 for new location, 2 to project")) << terminal.describe();
+    terminal.send("3");
+    ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
+    terminal.send("q");
+    ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+    expectTerminalGivenBack(terminal);
+  }
 }
 
 // The bells the program wrote from `offset` on.
