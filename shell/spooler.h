@@ -73,6 +73,7 @@ class PrintSpooler {
   std::size_t outstanding() const { return submissions_.size(); }
   const PrintReport& report() const { return report_; }
   std::string notice() const { return printNotice(report_); }
+  std::string journalNotice() const { return weather::journalNotice(report_); }
 
  private:
   // One job handed to lp and not yet settled.
@@ -80,6 +81,8 @@ class PrintSpooler {
     std::string text;
     std::size_t written = 0;
     std::optional<std::string> entry;  // its entry in the journal
+    // The fallback file that took it at once, the journal having failed to keep it.
+    std::optional<std::string> copiedTo;
     LpProcess lp;
     std::string failure;  // why the job missed lp, when lp's status cannot tell
     bool ended = false;   // lp has ended, or never started
@@ -91,7 +94,10 @@ class PrintSpooler {
   void settleInOrder();
   void settle(Submission& submission);
   std::string whyMissed(const Submission& submission) const;
-  void missed(const std::string& text, const std::string& reason, std::optional<std::string> entry);
+  // Makes a job the journal could not keep safe all the same; gives the file that took it.
+  std::optional<std::string> copyAtOnce(const std::string& text);
+  void missed(const std::string& text, const std::string& reason, std::optional<std::string> entry,
+              const std::optional<std::string>& copiedTo = std::nullopt);
   void waitForNews(std::chrono::milliseconds timeout);
   std::string commandName() const;
 
