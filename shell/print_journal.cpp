@@ -198,7 +198,8 @@ bool readWhole(int fd, char* into, std::size_t size) {
 enum class Entry { job, foreign, gone };
 
 // Reads the job in the entry `name`; `info` describes what was read. Anything but a regular file
-// holding a whole entry of a sensible size is foreign; only its header is ever read.
+// holding a whole entry of a sensible size is foreign, and of that no more than a header's worth
+// is read.
 Entry readJob(int dir, const std::string& name, std::string& text, struct stat& info) {
   if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
     return Entry::gone;

@@ -29,7 +29,8 @@ struct SpoolerSettings {
   std::string file;
   // Where a job goes when neither the spooler nor `file` takes it, tried in order.
   std::vector<std::string> fallbacks;
-  // Where jobs wait until lp has taken them; none: they are kept in memory only.
+  // Where jobs wait until lp has taken them. Without one (no home), or when it cannot keep a
+  // job, the job goes to a fallback file at once as well.
   std::optional<std::string> journal;
 };
 
