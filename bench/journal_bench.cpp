@@ -107,12 +107,15 @@ Outcome raceOnce(const Settings& settings, int starts) {
 }
 
 // From the start of `weather` to the end of its first frame, the menu's, with a FIFO named like
-// a lock file in the journal; negative when no menu stood within `bound`.
+// a lock file in the journal (none when `fifoName` is empty); negative when no menu stood within
+// `bound`.
 double menuWithFifo(const Settings& settings, std::string_view fifoName,
                     std::chrono::milliseconds bound) {
   TempDir dir;
   fs::create_directories(dir / "home/.local/state/weather");
-  ::mkfifo((dir / "home/.local/state/weather/" + std::string(fifoName)).c_str(), 0600);
+  if (!fifoName.empty()) {
+    ::mkfifo((dir / "home/.local/state/weather/" + std::string(fifoName)).c_str(), 0600);
+  }
   PtyOptions options;
   options.program = settings.binDir + "/weather";
   options.argv0 = "weather";
@@ -161,16 +164,17 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nstart to the menu's first frame, a FIFO in the journal (bound 10 s)\n");
-  for (const std::string_view name : {"x.lock", "x.lock.part", "x.job"}) {
+  for (const std::string_view name : {"", "x.lock", "x.lock.part", "x.job"}) {
+    const std::string label = name.empty() ? "(no FIFO)" : std::string(name);
     std::vector<double> times;
     for (int attempt = 0; attempt < settings.tries; ++attempt) {
       times.push_back(menuWithFifo(settings, name, 10s));
     }
     std::sort(times.begin(), times.end());
     if (times.front() < 0) {
-      std::printf("%-12s no menu within 10 s\n", std::string(name).c_str());
+      std::printf("%-12s no menu within 10 s\n", label.c_str());
     } else {
-      std::printf("%-12s median %.1f ms (min %.1f, max %.1f)\n", std::string(name).c_str(),
+      std::printf("%-12s median %.1f ms (min %.1f, max %.1f)\n", label.c_str(),
                   times[times.size() / 2], times.front(), times.back());
     }
   }
