@@ -132,10 +132,11 @@ int runSession(std::string_view name) {
   settlePrinting(name, printer,
                  terminalThere ? weather::kPrinterExitWait : weather::kPrinterExitWaitTerminalGone,
                  terminalThere);
-  if (const std::string notice = weather::recoveryNotice(recovery); !notice.empty()) {
-    say(name, notice);
+  for (const std::string& notice :
+       {weather::recoveryNotice(recovery), weather::foreignNotice(recovery),
+        printer.journalNotice(), printer.notice()}) {
+    if (!notice.empty()) say(name, notice);
   }
-  if (const std::string notice = printer.notice(); !notice.empty()) say(name, notice);
   return printer.report().lost > 0 ? kJobLost : status;
 }
 

@@ -65,6 +65,11 @@ Character firstCharacter(std::string_view text) {
   return {length, code > 0x9F};  // U+0080-U+009F are the C1 controls
 }
 
+std::string noFileText(const PrintReport& report) {
+  return report.tried.empty() ? "no file could be written"
+                              : listText(report.tried) + " could not be written";
+}
+
 }  // namespace
 
 std::string plainLine(std::string_view text, std::size_t limit) {
@@ -98,9 +103,7 @@ std::string printNotice(const PrintReport& report) {
   if (missed == 0) return {};
   std::string text = "the printer could not take " + jobsText(missed);
   if (!report.reason.empty()) text += " (" + plainLine(report.reason, kReasonLength) + ")";
-  const std::string noFile = report.tried.empty()
-                                 ? "no file could be written"
-                                 : listText(report.tried) + " could not be written";
+  const std::string noFile = noFileText(report);
   const std::string held = " kept in " + report.heldIn + " until a later start can write a file";
   if (report.held == 0 && report.lost == 0) {
     text += (missed == 1 ? "; it is in " : "; they are in ") + listText(report.keptIn);
@@ -123,6 +126,31 @@ std::string printNotice(const PrintReport& report) {
   return text;
 }
 
+std::string journalNotice(const PrintReport& report) {
+  const int missed = report.copied + report.unprotected;
+  if (missed == 0) return {};
+  std::string text = "the journal could not keep " + jobsText(missed);
+  if (!report.journalProblem.empty()) {
+    text += " (" + plainLine(report.journalProblem, kReasonLength) + ")";
+  }
+  const std::string copiedTo = listText(report.copiedTo);
+  if (report.unprotected == 0) {
+    return text + (missed == 1 ? ", so it was put in " : ", so they were put in ") + copiedTo +
+           " at once";
+  }
+  const std::string nowhere = " kept nowhere while the printer had ";
+  if (report.copied == 0) {
+    return text +
+           (missed == 1 ? ", and it was" + nowhere + "it: "
+                        : ", and they were" + nowhere + "them: ") +
+           noFileText(report);
+  }
+  return text + ": " + std::to_string(report.copied) + (report.copied == 1 ? " was" : " were") +
+         " put in " + copiedTo + " at once, " + std::to_string(report.unprotected) +
+         (report.unprotected == 1 ? " was" : " were") + nowhere +
+         (report.unprotected == 1 ? "it: " : "them: ") + noFileText(report);
+}
+
 std::string recoveryNotice(const Recovery& recovery) {
   const int found = recovery.moved + recovery.left;
   if (found == 0) return {};
@@ -138,6 +166,16 @@ std::string recoveryNotice(const Recovery& recovery) {
     text += (found == 1 ? " is still in " : " are still in ") + recovery.journal;
   }
   return text + " (no weather-printout.txt could be written)";
+}
+
+std::string foreignNotice(const Recovery& recovery) {
+  if (recovery.foreign == 0) return {};
+  if (recovery.foreign == 1) {
+    return "1 file in " + recovery.journal +
+           " is named like a print job but is none the suite wrote; it was left where it is";
+  }
+  return std::to_string(recovery.foreign) + " files in " + recovery.journal +
+         " are named like print jobs but are none the suite wrote; they were left where they are";
 }
 
 }  // namespace weather

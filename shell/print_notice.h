@@ -20,10 +20,20 @@ struct PrintReport {
   std::vector<std::string> tried;   // the fallback files, for the notice when one is missed
   std::string heldIn;               // the journal's folder
   std::string reason;               // why the first job missed the printer
+  // Jobs the journal could not keep: put in a fallback file at once instead, so that no ending of
+  // the suite loses them, or kept nowhere while lp had them when no fallback file could be
+  // written either.
+  int copied = 0;
+  int unprotected = 0;
+  std::vector<std::string> copiedTo;  // the fallback files used for them
+  std::string journalProblem;         // why the journal could not keep the first of them
 };
 
 // The line for the user when some job missed the printer, else empty.
 std::string printNotice(const PrintReport& report);
+
+// The line for the user when the journal could not keep some job, else empty.
+std::string journalNotice(const PrintReport& report);
 
 // Jobs an earlier session left in the journal (it ended without warning), and what became of
 // them at this start.
@@ -32,10 +42,14 @@ struct Recovery {
   int left = 0;                      // still in the journal: no fallback file could be written
   std::vector<std::string> movedTo;  // the fallback files used
   std::string journal;               // the journal's folder
+  int foreign = 0;  // named like jobs there, but no whole job the suite wrote: left alone
 };
 
 // The line for the user about jobs found in the journal, else empty.
 std::string recoveryNotice(const Recovery& recovery);
+
+// The line for the user about what the journal holds that is no job of the suite's, else empty.
+std::string foreignNotice(const Recovery& recovery);
 
 // The longest notice line, in characters.
 inline constexpr std::size_t kNoticeLength = 1000;

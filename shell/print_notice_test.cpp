@@ -16,7 +16,9 @@ PrintReport report(int kept, int held, int lost, std::vector<std::string> keptIn
                      .keptIn = std::move(keptIn),
                      .tried = {"/w/p.txt", "/h/p.txt"},
                      .heldIn = "/h/.local/state/weather",
-                     .reason = std::move(reason)};
+                     .reason = std::move(reason),
+                     .copiedTo = {},
+                     .journalProblem = {}};
 }
 
 TEST(PrintNotice, SaysHowManyJobsMissedThePrinterAndWhereTheyAre) {
@@ -68,6 +70,55 @@ TEST(RecoveryNotice, SaysWhereJobsLeftByAnEndedSessionAreNow) {
        "weather-printout.txt could be written)"},
   };
   for (const Case& c : cases) EXPECT_EQ(recoveryNotice(c.recovery), c.notice);
+}
+
+TEST(JournalNotice, SaysWhatBecameOfJobsTheJournalCouldNotKeep) {
+  auto unkept = [](int copied, int unprotected) {
+    PrintReport report;
+    report.tried = {"/w/p.txt", "/h/p.txt"};
+    report.copied = copied;
+    report.unprotected = unprotected;
+    if (copied > 0) report.copiedTo = {"/w/p.txt"};
+    report.journalProblem = "others can write in /s/weather";
+    return report;
+  };
+  struct Case {
+    PrintReport report;
+    std::string_view notice;
+  };
+  const Case cases[] = {
+      {unkept(0, 0), ""},
+      {unkept(1, 0),
+       "the journal could not keep 1 print job (others can write in /s/weather), so it was put "
+       "in /w/p.txt at once"},
+      {unkept(2, 0),
+       "the journal could not keep 2 print jobs (others can write in /s/weather), so they were "
+       "put in /w/p.txt at once"},
+      {unkept(0, 1),
+       "the journal could not keep 1 print job (others can write in /s/weather), and it was kept "
+       "nowhere while the printer had it: /w/p.txt and /h/p.txt could not be written"},
+      {unkept(2, 3),
+       "the journal could not keep 5 print jobs (others can write in /s/weather): 2 were put in "
+       "/w/p.txt at once, 3 were kept nowhere while the printer had them: /w/p.txt and /h/p.txt "
+       "could not be written"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(journalNotice(c.report), c.notice);
+}
+
+TEST(ForeignNotice, SaysOnceWhatWasLeftInTheJournal) {
+  auto found = [](int foreign) {
+    Recovery recovery;
+    recovery.journal = "/j";
+    recovery.foreign = foreign;
+    return recovery;
+  };
+  EXPECT_EQ(foreignNotice(found(0)), "");
+  EXPECT_EQ(foreignNotice(found(1)),
+            "1 file in /j is named like a print job but is none the suite wrote; it was left "
+            "where it is");
+  EXPECT_EQ(foreignNotice(found(10)),
+            "10 files in /j are named like print jobs but are none the suite wrote; they were "
+            "left where they are");
 }
 
 TEST(PlainLine, LeavesNothingThatATerminalWouldAct) {

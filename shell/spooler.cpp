@@ -39,6 +39,10 @@ std::string lastLine(std::string_view text) {
   return std::string(start == std::string_view::npos ? text : text.substr(start + 1));
 }
 
+void addOnce(std::vector<std::string>& paths, const std::string& path) {
+  if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+}
+
 std::optional<std::string_view> searchPath() {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return std::nullopt;
@@ -145,6 +149,7 @@ void PrintSpooler::submit(std::string text) {
   submission.text = std::move(text);
   // On the disk before lp sees it: from here on no ending of the suite can lose the job.
   submission.entry = journal_.keep(submission.text);
+  if (!submission.entry) submission.copiedTo = copyAtOnce(submission.text);
   const std::optional<std::string> program = findCommand(settings_.command, searchPath());
   std::optional<std::string> problem = commandName() + " was not found";
   if (program) problem = submission.lp.start(*program, commandName(), submission.text.size());
@@ -175,7 +180,7 @@ void PrintSpooler::settle(Submission& submission) {
     if (submission.entry) journal_.forget(*submission.entry);
     return;
   }
-  missed(submission.text, whyMissed(submission), std::move(submission.entry));
+  missed(submission.text, whyMissed(submission), std::move(submission.entry), submission.copiedTo);
 }
 
 std::string PrintSpooler::whyMissed(const Submission& submission) const {
@@ -192,15 +197,34 @@ std::string PrintSpooler::whyMissed(const Submission& submission) const {
   return commandName() + " ended before taking the whole job";
 }
 
+// The journal could not keep the job, so it goes to the fallback file at once, as if lp had
+// refused it: a job is safe from the moment it is complete, whatever becomes of lp or the suite.
+// Should lp take it after all, it is on paper and in the file.
+std::optional<std::string> PrintSpooler::copyAtOnce(const std::string& text) {
+  if (report_.journalProblem.empty()) report_.journalProblem = journal_.problem();
+  for (const std::string& path : settings_.fallbacks) {
+    if (appendToFile(path, text, PrintFile::own)) continue;
+    ++report_.copied;
+    addOnce(report_.copiedTo, path);
+    return path;
+  }
+  ++report_.unprotected;
+  return std::nullopt;
+}
+
 void PrintSpooler::missed(const std::string& text, const std::string& reason,
-                          std::optional<std::string> entry) {
+                          std::optional<std::string> entry,
+                          const std::optional<std::string>& copiedTo) {
   if (report_.reason.empty()) report_.reason = reason;
+  if (copiedTo) {
+    ++report_.kept;  // it went to the file when the journal could not keep it
+    addOnce(report_.keptIn, *copiedTo);
+    return;
+  }
   for (const std::string& path : settings_.fallbacks) {
     if (appendToFile(path, text, PrintFile::own)) continue;
     ++report_.kept;
-    if (std::find(report_.keptIn.begin(), report_.keptIn.end(), path) == report_.keptIn.end()) {
-      report_.keptIn.push_back(path);
-    }
+    addOnce(report_.keptIn, path);
     if (entry) journal_.forget(*entry);
     return;
   }

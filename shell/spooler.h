@@ -29,7 +29,8 @@ struct SpoolerSettings {
   std::string file;
   // Where a job goes when neither the spooler nor `file` takes it, tried in order.
   std::vector<std::string> fallbacks;
-  // Where jobs wait until lp has taken them; none: they are kept in memory only.
+  // Where jobs wait until lp has taken them. Without one (no home), or when it cannot keep a
+  // job, the job goes to a fallback file at once as well.
   std::optional<std::string> journal;
 };
 
@@ -73,6 +74,7 @@ class PrintSpooler {
   std::size_t outstanding() const { return submissions_.size(); }
   const PrintReport& report() const { return report_; }
   std::string notice() const { return printNotice(report_); }
+  std::string journalNotice() const { return weather::journalNotice(report_); }
 
  private:
   // One job handed to lp and not yet settled.
@@ -80,6 +82,8 @@ class PrintSpooler {
     std::string text;
     std::size_t written = 0;
     std::optional<std::string> entry;  // its entry in the journal
+    // The fallback file that took it at once, the journal having failed to keep it.
+    std::optional<std::string> copiedTo;
     LpProcess lp;
     std::string failure;  // why the job missed lp, when lp's status cannot tell
     bool ended = false;   // lp has ended, or never started
@@ -91,7 +95,10 @@ class PrintSpooler {
   void settleInOrder();
   void settle(Submission& submission);
   std::string whyMissed(const Submission& submission) const;
-  void missed(const std::string& text, const std::string& reason, std::optional<std::string> entry);
+  // Makes a job the journal could not keep safe all the same; gives the file that took it.
+  std::optional<std::string> copyAtOnce(const std::string& text);
+  void missed(const std::string& text, const std::string& reason, std::optional<std::string> entry,
+              const std::optional<std::string>& copiedTo = std::nullopt);
   void waitForNews(std::chrono::milliseconds timeout);
   std::string commandName() const;
 

@@ -297,7 +297,10 @@ std::vector<std::string> journalJobs(const TempDir& dir) {
   }
   std::sort(names.begin(), names.end());
   std::vector<std::string> jobs;
-  for (const std::string& name : names) jobs.push_back(readFile(name));
+  for (const std::string& name : names) {
+    const std::string entry = readFile(name);
+    jobs.push_back(std::string(journalJob(entry).value_or("(no whole entry)")));
+  }
   return jobs;
 }
 

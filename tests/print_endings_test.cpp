@@ -3,6 +3,7 @@
 // key, a signal or the terminal closing, or killed outright. Each time the whole paper copy must
 // be in the fallback file, no lp may be left running, and the terminal must be given back.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -203,6 +204,66 @@ TEST(PrintEndings, ASessionKilledOutrightLeavesItsJobForTheNextStartWhichSaysSoO
   }
   EXPECT_TRUE(readFile(desk.fallback()) == kPaper) << "the fallback file is not the chart";
   EXPECT_EQ(desk.journalJobs(), 0u);
+}
+
+TEST(PrintEndings, AJobTheJournalCannotKeepIsInTheFallbackFileFromTheStart) {
+  struct Case {
+    const char* name;
+    std::string_view lp;
+    bool killed;  // else left from the menu
+  };
+  const Case cases[] = {
+      {"killed while lp holds it", "exec sleep 600\n", true},
+      {"refused by lp, then q", "cat >/dev/null\nexit 1\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desk desk;
+    fs::create_directories(desk.dir / "home/.local/state");
+    std::ofstream(desk.journal()) << "a file where the journal's folder would be\n";
+    desk.lp(c.lp);
+    PtyTerminal terminal(desk.options("coldchart"));
+    printChart(terminal, desk);
+    if (c.killed) {
+      ::kill(terminal.pid(), SIGKILL);
+      ASSERT_TRUE(terminal.waitForExit(kWait));
+      ::kill(-desk.lpPid(), SIGKILL);
+    } else {
+      terminal.end("nq", 0);
+      ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+      EXPECT_TRUE(terminal.screen().contains(
+          "coldchart: the journal could not keep 1 print job (" + desk.journal() +
+          " is not a folder), so it was put in " + desk.fallback() + " at once"))
+          << terminal.describe();
+      EXPECT_TRUE(
+          terminal.screen().contains("coldchart: the printer could not take 1 print job "
+                                     "(lp ended with status 1); it is in " +
+                                     desk.fallback()))
+          << terminal.describe();
+    }
+    EXPECT_TRUE(readFile(desk.fallback()) == kPaper) << "the fallback file is not the chart once";
+  }
+}
+
+TEST(PrintEndings, NothingInTheJournalHoldsTheStartAndWhatIsNoJobOfTheSuitesStays) {
+  Desk desk;
+  fs::create_directories(desk.journal());
+  fs::permissions(desk.journal(), fs::perms::owner_all);
+  ASSERT_EQ(::mkfifo((desk.journal() + "/x.lock").c_str(), 0600), 0);
+  const std::string foreign = desk.journal() + "/0000000000000001-1.00000000.job";
+  std::ofstream(foreign) << "NO JOB OF THE SUITE'S\n";
+
+  PtyTerminal terminal(desk.options("weather"));
+  ASSERT_TRUE(terminal.waitForText(kMenuPrompt, kWait)) << terminal.describe();
+  terminal.send("q");
+  ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+  EXPECT_TRUE(terminal.exit().exited && terminal.exit().code == 0) << terminal.exit().describe();
+  EXPECT_TRUE(terminal.screen().contains("weather: 1 file in " + desk.journal() +
+                                         " is named like a print job but is none the suite "
+                                         "wrote; it was left where it is"))
+      << terminal.describe();
+  EXPECT_EQ(readFile(foreign), "NO JOB OF THE SUITE'S\n");
+  EXPECT_FALSE(fs::exists(desk.fallback()));
 }
 
 }  // namespace
