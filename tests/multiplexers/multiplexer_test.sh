@@ -37,7 +37,9 @@ tmp=$(mktemp -d)
 # A private server with no configuration but one setting: a pane that ends stays, to be read.
 echo "set-option -g remain-on-exit on" >"$tmp/tmux.conf"
 tmux_() { tmux -S "$tmp/tmux.socket" -f "$tmp/tmux.conf" "$@"; }
+# screen's server outlives the tmux pane its client ran in: it is told to quit first.
 stop() {
+  SCREENDIR="$tmp/screens" screen -S weather-test -X quit >/dev/null 2>&1 || true
   tmux_ kill-server 2>/dev/null || true
   rm -rf "$tmp"
 }
