@@ -15,6 +15,38 @@ namespace weather {
 
 namespace {
 
+struct CellSize {
+  int width = 0, height = 0;
+};
+
+// What is known of a kind of terminal beyond what it answers.
+struct Traits {
+  // It stands between the suite and the real terminal (tmux, screen): it answers the device
+  // attributes itself (tmux built with sixel lists sixel whatever the real terminal can do) and
+  // takes an APC string, the kitty query, for the pane's title or status line. It is never sent
+  // that query, and the map is drawn in characters behind it.
+  bool multiplexer = false;
+  // Its kitty pictures are not placed and replaced as kitty's are: sixel, where it lists that.
+  bool sixelOverKitty = false;
+  // Its cells are whole pixels, whatever its sixel geometry says: that is a limit there, not the
+  // text area (xterm caps it at its maxGraphicSize, 1000 x 1000 unless set).
+  bool wholeCells = false;
+  // It lays text out in fractions of a pixel and reports the cell rounded: pictures only where
+  // its text area is shown to be whole cells of the size it reports.
+  bool fractionalCells = false;
+  // Sixel pictures are drawn on a virtual cell of this size, which it scales to the real one.
+  CellSize sixelCell = {};
+};
+
+Traits operator|(Traits a, const Traits& b) {
+  a.multiplexer = a.multiplexer || b.multiplexer;
+  a.sixelOverKitty = a.sixelOverKitty || b.sixelOverKitty;
+  a.wholeCells = a.wholeCells || b.wholeCells;
+  a.fractionalCells = a.fractionalCells || b.fractionalCells;
+  if (b.sixelCell.width > 0) a.sixelCell = b.sixelCell;
+  return a;
+}
+
 // Terminal types known before anything is asked. `asked` false: the terminal prints questions it
 // does not understand (the Linux console shows the kitty query as text), or cannot answer at
 // all. `view` is what it shows when no reply offers pixels.
@@ -22,36 +54,65 @@ struct KnownTerminal {
   std::string_view term;  // the $TERM value, also matching its variants ("linux-16color")
   bool asked;
   GraphicsView view;
+  Traits traits;
 };
 
 constexpr KnownTerminal kKnownTerminals[] = {
-    {.term = "dumb", .asked = false, .view = GraphicsView::braille},
+    {.term = "dumb", .asked = false, .view = GraphicsView::braille, .traits = {}},
     // Consoles whose font has no braille.
-    {.term = "linux", .asked = false, .view = GraphicsView::blocks},
-    {.term = "cons25", .asked = false, .view = GraphicsView::blocks},
+    {.term = "linux", .asked = false, .view = GraphicsView::blocks, .traits = {}},
+    {.term = "cons25", .asked = false, .view = GraphicsView::blocks, .traits = {}},
+    // The multiplexers' own types ("screen-256color", "screen.xterm-256color", "tmux-256color").
+    {.term = "screen",
+     .asked = true,
+     .view = GraphicsView::braille,
+     .traits = {.multiplexer = true}},
+    {.term = "tmux", .asked = true, .view = GraphicsView::braille, .traits = {.multiplexer = true}},
 };
 
 const KnownTerminal* knownTerminal(std::string_view term) {
   for (const KnownTerminal& known : kKnownTerminals) {
-    if (term == known.term || (term.starts_with(known.term) && term.size() > known.term.size() &&
-                               term[known.term.size()] == '-')) {
+    if (term == known.term ||
+        (term.starts_with(known.term) && term.size() > known.term.size() &&
+         (term[known.term.size()] == '-' || term[known.term.size()] == '.'))) {
       return &known;
     }
   }
   return nullptr;
 }
 
+// Terminals by the name they answer XTVERSION with, "ESC P > | name(version) ESC \" or
+// "... name version ...": what their other replies do not tell. Those that answer and need
+// nothing beyond their replies (kitty, foot, mlterm, Konsole) are not listed.
+struct NamedTerminal {
+  std::string_view name;
+  Traits traits;
+};
+
+constexpr NamedTerminal kNamedTerminals[] = {
+    {.name = "tmux", .traits = {.multiplexer = true}},        // "tmux 3.3a"
+    {.name = "XTerm", .traits = {.wholeCells = true}},        // "XTerm(379)"
+    {.name = "WezTerm", .traits = {.sixelOverKitty = true}},  // "WezTerm 20240203-110809-5046fc22"
+    // The terminal of VS Code and of most web terminals: "xterm.js(5.5.0)".
+    {.name = "xterm.js", .traits = {.fractionalCells = true}},
+};
+
+// Windows Terminal, known by WT_SESSION: it does not answer XTVERSION.
+constexpr Traits kWindowsTerminal = {.sixelCell = {10, 20}};
+
 // The kitty graphics query first (a one-pixel image, only asked about: "a=q"), so a terminal
-// that knows the protocol answers before the device attributes; Windows Terminal gets the rest.
+// that knows the protocol answers before the device attributes; Windows Terminal and the
+// multiplexers get the rest.
 constexpr std::string_view kQueries =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics: does it take images?
+    "\x1b[>0q"                                    // XTVERSION: its name and version
     "\x1b[16t"                                    // the cell size in pixels
     "\x1b[?2;1;0S"                                // the sixel graphics geometry
     "\x1b[?2026$p"                                // is synchronized output known?
     "\x1b[c";                                     // device attributes: answered by everyone
 // The kitty query ends at the first ST.
 constexpr std::size_t kKittyQueryEnd = kQueries.find("\x1b\\") + 2;
-static_assert(kQueries.substr(kKittyQueryEnd).starts_with("\x1b[16t"));
+static_assert(kQueries.substr(kKittyQueryEnd).starts_with("\x1b[>0q"));
 
 constexpr std::chrono::milliseconds kReplyTimeout{1000};
 constexpr std::chrono::milliseconds kRemoteReplyTimeout{2500};
@@ -100,9 +161,23 @@ bool isKittyOk(std::string_view reply) {
   return false;
 }
 
-struct CellSize {
-  int width = 0, height = 0;
-};
+// The name in an XTVERSION reply "ESC P > | text ESC \\": the text up to its version, which
+// follows in brackets or after a space. Empty for any other reply.
+std::string_view terminalName(std::string_view reply) {
+  constexpr std::string_view kStart = "\x1bP>|", kEnd = "\x1b\\";
+  if (!reply.starts_with(kStart) || !reply.ends_with(kEnd)) return {};
+  if (reply.size() < kStart.size() + kEnd.size()) return {};
+  const std::string_view text =
+      reply.substr(kStart.size(), reply.size() - kStart.size() - kEnd.size());
+  return text.substr(0, text.find_first_of("( "));
+}
+
+Traits namedTraits(std::string_view name) {
+  for (const NamedTerminal& named : kNamedTerminals) {
+    if (name == named.name) return named.traits;
+  }
+  return {};
+}
 
 // A cell size believable for a text terminal: some pixels each way, taller than wide. A window
 // size that includes a border still passes once divided among the cells.
@@ -121,11 +196,12 @@ struct Answers {
   bool kitty = false;       // the kitty query was answered OK before them
   bool sixel = false;       // they list 4, sixel graphics
   bool synchronizedOutput = false;
+  std::string_view name;  // XTVERSION's, without the version
   CellSize reportedCell;  // CSI 6;H;W t
-  CellSize geometryCell;  // the sixel geometry divided among the cells
+  CellSize geometry;      // the sixel geometry in pixels, CSI ? 2;0;W;H S
 };
 
-Answers readAnswers(const TerminalFacts& facts, std::span<const std::string> replies) {
+Answers readAnswers(std::span<const std::string> replies) {
   Answers answers;
   for (const std::string& reply : replies) {
     if (const auto numbers = csiNumbers(reply, "?", "c")) {
@@ -134,11 +210,12 @@ Answers readAnswers(const TerminalFacts& facts, std::span<const std::string> rep
       break;
     }
     if (isKittyOk(reply)) answers.kitty = true;
+    if (const std::string_view name = terminalName(reply); !name.empty()) answers.name = name;
     if (const auto n = csiNumbers(reply, "", "t"); n && n->size() == 3 && (*n)[0] == 6) {
       answers.reportedCell = {(*n)[2], (*n)[1]};
     }
     if (const auto n = csiNumbers(reply, "?", "S"); n && n->size() == 4 && (*n)[0] == 2) {
-      if ((*n)[1] == 0) answers.geometryCell = perCell((*n)[2], (*n)[3], facts);
+      if ((*n)[1] == 0) answers.geometry = {(*n)[2], (*n)[3]};
     }
     if (const auto n = csiNumbers(reply, "?", "$y"); n && n->size() == 2 && (*n)[0] == 2026) {
       // 1 set, 2 reset, 3 permanently set; 0 unknown and 4 permanently reset offer nothing.
@@ -146,6 +223,32 @@ Answers readAnswers(const TerminalFacts& facts, std::span<const std::string> rep
     }
   }
   return answers;
+}
+
+// The sixel geometry as whole cells, when it divides evenly among them: a geometry that does not
+// is a limit, or a text area of fractional cells, and tells no cell size.
+CellSize geometryCell(CellSize geometry, const TerminalFacts& facts) {
+  const CellSize cell = perCell(geometry.width, geometry.height, facts);
+  if (cell.width * facts.columns != geometry.width) return {};
+  if (cell.height * facts.rows != geometry.height) return {};
+  return cell;
+}
+
+// Whether pictures drawn on `cell` land on the terminal's cells. A sixel geometry within a pixel
+// a cell of columns x cell (and rows x cell) is the text area itself: the cells are exact only
+// when it is exactly that, and a terminal whose cells are fractions of a pixel shows it (xterm.js
+// with cells 9.025 pixels wide reports 9 and a text area of 722 for 80 columns). A geometry
+// farther off is a limit (Konsole's 16384 x 16384), which tells nothing about the cells.
+bool cellsExact(const Answers& answers, CellSize cell, const TerminalFacts& facts,
+                const Traits& traits) {
+  if (traits.wholeCells) return true;
+  const CellSize area = answers.geometry;
+  if (area.width > 0 && area.height > 0 && facts.columns > 0 && facts.rows > 0) {
+    const int dx = area.width - facts.columns * cell.width;
+    const int dy = area.height - facts.rows * cell.height;
+    if (std::abs(dx) < facts.columns && std::abs(dy) < facts.rows) return dx == 0 && dy == 0;
+  }
+  return !traits.fractionalCells;
 }
 
 }  // namespace
@@ -170,6 +273,7 @@ TerminalFacts factsFromEnvironment(int fd, std::optional<GraphicsView> setting) 
   facts.term = term != nullptr ? term : "";
   facts.setting = setting;
   facts.windowsTerminal = std::getenv("WT_SESSION") != nullptr;
+  facts.multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
   facts.remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
   // The user's locale, read without making it the process's own.
   if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
@@ -199,7 +303,9 @@ bool shouldQuery(const TerminalFacts& facts) {
 }
 
 std::string_view queryBytes(const TerminalFacts& facts) {
-  return facts.windowsTerminal ? kQueries.substr(kKittyQueryEnd) : kQueries;
+  const KnownTerminal* known = knownTerminal(facts.term);
+  const bool multiplexer = facts.multiplexer || (known != nullptr && known->traits.multiplexer);
+  return facts.windowsTerminal || multiplexer ? kQueries.substr(kKittyQueryEnd) : kQueries;
 }
 
 std::chrono::milliseconds replyTimeout(const TerminalFacts& facts) {
@@ -208,19 +314,26 @@ std::chrono::milliseconds replyTimeout(const TerminalFacts& facts) {
 
 TerminalDescription describeTerminal(const TerminalFacts& facts,
                                      std::span<const std::string> replies) {
-  const Answers answers = readAnswers(facts, replies);
+  const Answers answers = readAnswers(replies);
   TerminalDescription description;
   description.synchronizedOutput = answers.synchronizedOutput;
 
   const KnownTerminal* known = knownTerminal(facts.term);
+  Traits traits = namedTraits(answers.name);
+  if (known != nullptr) traits = traits | known->traits;
+  if (facts.multiplexer) traits.multiplexer = true;
+  if (facts.windowsTerminal) traits = traits | kWindowsTerminal;
+
   GraphicsView text = known != nullptr ? known->view : GraphicsView::braille;
   // Braille needs a codeset that has it.
   if (!facts.utf8 && text == GraphicsView::braille) text = GraphicsView::blocks;
   if (facts.setting) {
     description.view = *facts.setting;
-  } else if (answers.attributes && answers.kitty) {
+  } else if (traits.multiplexer || !answers.attributes) {
+    description.view = text;
+  } else if (answers.kitty && !(traits.sixelOverKitty && answers.sixel)) {
     description.view = GraphicsView::kitty;
-  } else if (answers.attributes && answers.sixel) {
+  } else if (answers.sixel) {
     description.view = GraphicsView::sixel;
   } else {
     description.view = text;
@@ -228,14 +341,22 @@ TerminalDescription describeTerminal(const TerminalFacts& facts,
 
   CellSize cell;
   const CellSize window = perCell(facts.pixelWidth, facts.pixelHeight, facts);
-  for (CellSize candidate : {answers.reportedCell, answers.geometryCell, window}) {
+  for (CellSize candidate : {answers.reportedCell, geometryCell(answers.geometry, facts), window}) {
     if (plausible(candidate)) {
       cell = candidate;
       break;
     }
   }
+  if (description.view == GraphicsView::sixel && traits.sixelCell.width > 0) {
+    cell = traits.sixelCell;
+  }
   if (cell.width == 0 && description.view == GraphicsView::sixel) {
     cell = {kSixelCellWidth, kSixelCellHeight};
+  }
+  // Pictures that would not land on the cells are not sent at all, unless the setting asks.
+  if (!facts.setting && showsPixels(description.view) &&
+      !cellsExact(answers, cell, facts, traits)) {
+    description.view = text;
   }
   description.cellWidth = cell.width;
   description.cellHeight = cell.height;

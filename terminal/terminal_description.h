@@ -33,6 +33,7 @@ struct TerminalFacts {
   bool utf8 = true;                     // the locale's codeset is UTF-8
   std::optional<GraphicsView> setting;  // WEATHER_GRAPHICS; none for "auto", unset or unknown
   bool windowsTerminal = false;         // WT_SESSION is set
+  bool multiplexer = false;             // TMUX or STY is set: tmux or screen stands in between
   bool remote = false;                  // SSH_CONNECTION or SSH_TTY is set
   bool background = false;              // another process group is the terminal's foreground
   // The window as the driver reports it (TIOCGWINSZ); 0 when unknown.
@@ -48,10 +49,10 @@ TerminalFacts factsFromEnvironment(int fd, std::optional<GraphicsView> setting);
 // whoever reads the terminal then).
 bool shouldQuery(const TerminalFacts& facts);
 
-// The questions, written at once: the kitty graphics query (left out for Windows Terminal,
-// which does not swallow it), the cell size, the graphics geometry, whether synchronized output
-// is known, and device attributes last, which every terminal answers, so its reply ends the
-// answers.
+// The questions, written at once: the kitty graphics query (left out for Windows Terminal, which
+// does not swallow it, and behind tmux or screen, which take it for a title), the terminal's name
+// and version, the cell size, the graphics geometry, whether synchronized output is known, and
+// device attributes last, which every terminal answers, so its reply ends the answers.
 std::string_view queryBytes(const TerminalFacts& facts);
 
 // How long to wait for the device attributes' reply; longer over a remote link.

@@ -78,9 +78,44 @@ const std::string kTmuxAttributes = "\x1b[?1;2c";
 const std::string kVsCodeAttributes = "\x1b[?62;4;9;22c";
 const std::string kXtermGeometry = "\x1b[?2;0;720;475S";
 
+// Whole rounds as recorded from real terminals on Debian 12 (xterm 379 under Xvfb with its
+// default font, 6 x 13; kitty 0.26.5; tmux 3.3a; screen 4.9.0), each answering the questions
+// in their order; screen answers neither XTVERSION nor the kitty query.
+const std::string kXtermRound =
+    "\x1bP>|XTerm(379)\x1b\\\x1b[?2;3S\x1b[?2026;0$y\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+const std::string kXtermVt340Round =
+    "\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;480;325S\x1b[?2026;0$y\x1b[?63;1;2;4;6;9;15;16;22;28c";
+const std::string kKittyRound =
+    "\x1bP>|kitty(0.26.5)\x1b\\\x1b_Gi=31;OK\x1b\\\x1b[6;18;9t\x1b[?2026;2$y\x1b[?62;c";
+const std::string kTmuxRound = "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c";
+const std::string kScreenRound = "\x1b[?1;2c";
+// tmux built with sixel lists it in its own device attributes, whatever the terminal it runs in.
+const std::string kTmuxWithSixelRound = "\x1bP>|tmux 3.4\x1b\\\x1b[?1;2;4c";
+// WezTerm with its kitty pictures turned on; Konsole, whose geometry is its largest picture.
+const std::string kWezTermRound =
+    "\x1bP>|WezTerm 20240203-110809-5046fc22\x1b\\" + kKittyOk + "\x1b[6;19;10t\x1b[?65;4;6;18;22c";
+const std::string kKonsoleRound = kKittyOk +
+                                  "\x1bP>|Konsole 22.12.3\x1b\\\x1b[6;19;9t"
+                                  "\x1b[?2;0;16384;16384S\x1b[?62;1;4c";
+// xterm.js 5.5 with its image addon, as it answers at 80 x 25 with its default renderer, whose
+// cells are 9.025 x 18 and 7.825 x 15 pixels at two font sizes: the cell size rounded to whole
+// pixels, the text area (80 x 9.025 = 722, 80 x 7.825 = 626) as the sixel geometry. At a font
+// whose cells are whole pixels (10 x 20) the two agree.
+const std::string kXtermJsVersion = "\x1bP>|xterm.js(5.5.0)\x1b\\";
+const std::string kXtermJsRound9 =
+    kXtermJsVersion + "\x1b[6;18;9t\x1b[?2;0;722;450S" + kVsCodeAttributes;
+const std::string kXtermJsRound8 =
+    kXtermJsVersion + "\x1b[6;15;8t\x1b[?2;0;626;375S" + kVsCodeAttributes;
+const std::string kXtermJsRound10 =
+    kXtermJsVersion + "\x1b[6;20;10t\x1b[?2;0;800;500S" + kVsCodeAttributes;
+
 TerminalFacts with(TerminalFacts facts, auto change) {
   change(facts);
   return facts;
+}
+
+TerminalFacts withTerm(std::string term) {
+  return with(xtermFacts(), [&](TerminalFacts& f) { f.term = std::move(term); });
 }
 
 const Case kCases[] = {
@@ -158,6 +193,108 @@ const Case kCases[] = {
      with(xtermFacts(), [](TerminalFacts& f) { f.utf8 = false; }),
      {{5, kTmuxAttributes}},
      {GraphicsView::blocks, 0, 0, false, ""}},
+    // Whole recorded rounds.
+    {"KittyAsRecorded", xtermFacts(), {{5, kKittyRound}}, {GraphicsView::kitty, 9, 18, true, ""}},
+    {"XtermAsVt340AsRecorded",
+     xtermFacts(),
+     {{5, kXtermVt340Round}},
+     {GraphicsView::sixel, 6, 13, false, ""}},
+    {"XtermAsRecorded", xtermFacts(), {{5, kXtermRound}}, {GraphicsView::braille, 0, 0, false, ""}},
+    {"TmuxAsRecorded",
+     with(withTerm("screen"), [](TerminalFacts& f) { f.multiplexer = true; }),
+     {{5, kTmuxRound}},
+     {GraphicsView::braille, 0, 0, false, ""}},
+    {"ScreenAsRecorded",
+     with(withTerm("screen"), [](TerminalFacts& f) { f.multiplexer = true; }),
+     {{5, kScreenRound}},
+     {GraphicsView::braille, 0, 0, false, ""}},
+    // Behind a multiplexer the map is characters, whatever it lists: known by its reply alone
+    // (a TERM set by hand, TMUX lost over ssh), by its TERM alone (an older tmux that does not
+    // answer XTVERSION), or by TMUX or STY.
+    {"TmuxWithSixelByItsName",
+     xtermFacts(),
+     {{5, kTmuxWithSixelRound}},
+     {GraphicsView::braille, 0, 0, false, ""}},
+    {"TmuxWithSixelByItsTerm",
+     withTerm("tmux-256color"),
+     {{5, "\x1b[?1;2;4c"}},
+     {GraphicsView::braille, 0, 0, false, ""}},
+    {"MultiplexerByItsEnvironment",
+     with(xtermFacts(), [](TerminalFacts& f) { f.multiplexer = true; }),
+     {{5, "\x1b[?1;2;4c"}},
+     {GraphicsView::braille, 0, 0, false, ""}},
+    // WezTerm's kitty pictures are passed over for sixel; Konsole's geometry is a limit, not
+    // its text area, and leaves its kitty pictures alone.
+    {"WezTermPrefersSixel",
+     xtermFacts(),
+     {{5, kWezTermRound}},
+     {GraphicsView::sixel, 10, 19, false, ""}},
+    {"KonsoleKeepsKitty",
+     xtermFacts(),
+     {{5, kKonsoleRound}},
+     {GraphicsView::kitty, 9, 19, false, ""}},
+    // Windows Terminal draws sixel on a virtual 10 x 20 cell, whatever the window's pixels.
+    {"WindowsTerminalSixelCell",
+     with(xtermFacts(),
+          [](TerminalFacts& f) {
+            f.windowsTerminal = true;
+            f.pixelWidth = 1440;
+            f.pixelHeight = 850;
+          }),
+     {{5, "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42c"}},
+     {GraphicsView::sixel, 10, 20, false, ""}},
+    // Fractional cells: the text area is not columns x the reported cell, so no picture could
+    // land on the cells; where it is, pictures.
+    {"XtermJsCellsOf9025",
+     xtermFacts(),
+     {{5, kXtermJsRound9}},
+     {GraphicsView::braille, 9, 18, false, ""}},
+    {"XtermJsCellsOf7825",
+     xtermFacts(),
+     {{5, kXtermJsRound8}},
+     {GraphicsView::braille, 8, 15, false, ""}},
+    {"XtermJsWholeCells",
+     xtermFacts(),
+     {{5, kXtermJsRound10}},
+     {GraphicsView::sixel, 10, 20, false, ""}},
+    {"XtermJsWithoutGeometry",
+     xtermFacts(),
+     {{5, kXtermJsVersion + "\x1b[6;18;9t" + kVsCodeAttributes}},
+     {GraphicsView::braille, 9, 18, false, ""}},
+    {"FractionalCellsUnnamed",
+     xtermFacts(),
+     {{5, "\x1b[6;18;9t\x1b[?2;0;722;450S" + kVsCodeAttributes}},
+     {GraphicsView::braille, 9, 18, false, ""}},
+    {"FractionalCellsAsKittyPictures",
+     xtermFacts(),
+     {{5, kKittyOk + "\x1b[6;15;8t\x1b[?2;0;626;375S\x1b[?62;c"}},
+     {GraphicsView::braille, 8, 15, false, ""}},
+    {"CellsMatchTheTextArea",
+     xtermFacts(),
+     {{5, "\x1b[6;20;10t\x1b[?2;0;800;500S" + kVt340Attributes}},
+     {GraphicsView::sixel, 10, 20, false, ""}},
+    // xterm caps its geometry at 1000 x 1000: a wide window's is no text area, and its cells
+    // come from the window's pixel size (which includes a border of 3).
+    {"XtermCapsItsGeometry",
+     with(xtermFacts(),
+          [](TerminalFacts& f) {
+            f.columns = 120;
+            f.pixelWidth = 1086;
+            f.pixelHeight = 481;
+          }),
+     {{5, "\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;1000;475S" + kVt340Attributes}},
+     {GraphicsView::sixel, 9, 19, false, ""}},
+    // Unnamed, the same capped geometry looks like the text area of cells a little narrower
+    // than the window's: no pictures.
+    {"CappedGeometryUnnamed",
+     with(xtermFacts(),
+          [](TerminalFacts& f) {
+            f.columns = 120;
+            f.pixelWidth = 1086;
+            f.pixelHeight = 481;
+          }),
+     {{5, "\x1b[?2;0;1000;475S" + kVt340Attributes}},
+     {GraphicsView::braille, 9, 19, false, ""}},
     {"ImplausibleWindowSizeIsIgnored",
      with(xtermFacts(),
           [](TerminalFacts& f) {
@@ -198,11 +335,29 @@ TEST(TerminalDescription, WhenToAsk) {
 TEST(TerminalDescription, QuestionsEndWithDeviceAttributes) {
   const std::string_view all = queryBytes(xtermFacts());
   EXPECT_EQ(all,
-            "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[?2;1;0S\x1b[?2026$p\x1b[c");
-  // Windows Terminal shows the kitty query as text: it is left out there.
-  const std::string_view windows =
-      queryBytes(with(xtermFacts(), [](TerminalFacts& f) { f.windowsTerminal = true; }));
-  EXPECT_EQ(windows, "\x1b[16t\x1b[?2;1;0S\x1b[?2026$p\x1b[c");
+            "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q\x1b[16t\x1b[?2;1;0S\x1b[?2026$p"
+            "\x1b[c");
+  // The kitty query is an APC string: Windows Terminal shows it as text, tmux makes it the
+  // pane's title and screen its status line. They get the rest, which they answer or pass over.
+  const std::string_view withoutKitty = "\x1b[>0q\x1b[16t\x1b[?2;1;0S\x1b[?2026$p\x1b[c";
+  const struct {
+    const char* name;
+    TerminalFacts facts;
+    std::string_view questions;
+  } cases[] = {
+      {"Windows Terminal", with(xtermFacts(), [](TerminalFacts& f) { f.windowsTerminal = true; }),
+       withoutKitty},
+      {"TMUX or STY", with(xtermFacts(), [](TerminalFacts& f) { f.multiplexer = true; }),
+       withoutKitty},
+      {"screen", withTerm("screen"), withoutKitty},
+      {"screen-256color", withTerm("screen-256color"), withoutKitty},
+      {"screen.xterm-256color", withTerm("screen.xterm-256color"), withoutKitty},
+      {"tmux-256color", withTerm("tmux-256color"), withoutKitty},
+      {"tmux", withTerm("tmux"), withoutKitty},
+      {"screenish", withTerm("screenish"), all},
+      {"xterm-256color", withTerm("xterm-256color"), all},
+  };
+  for (const auto& c : cases) EXPECT_EQ(queryBytes(c.facts), c.questions) << c.name;
   EXPECT_EQ(replyTimeout(xtermFacts()).count(), 1000);
   EXPECT_EQ(replyTimeout(with(xtermFacts(), [](TerminalFacts& f) { f.remote = true; })).count(),
             2500);

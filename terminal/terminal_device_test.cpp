@@ -82,7 +82,8 @@ class AskedTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     ::setenv("TERM", "xterm-256color", 1);
-    for (const char* name : {"WEATHER_GRAPHICS", "WT_SESSION", "SSH_CONNECTION", "SSH_TTY"}) {
+    for (const char* name :
+         {"WEATHER_GRAPHICS", "WT_SESSION", "TMUX", "STY", "SSH_CONNECTION", "SSH_TTY"}) {
       ::unsetenv(name);
     }
     winsize size{};
@@ -123,8 +124,8 @@ TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {
   device.describe(0ms);
   // The questions go out at the first description, the device attributes last.
   EXPECT_TRUE(
-      drain().ends_with("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[?2;1;0S"
-                        "\x1b[?2026$p\x1b[c"));
+      drain().ends_with("\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[>0q\x1b[16t"
+                        "\x1b[?2;1;0S\x1b[?2026$p\x1b[c"));
   answer("\x1b_Gi=31;OK\x1b\\\x1b[6;20;10tb\x1b[?2026;2$y\x1b[?62;cc");
   const TerminalDescription& description = device.describe(5s);
   EXPECT_EQ(description, (TerminalDescription{.view = GraphicsView::kitty,

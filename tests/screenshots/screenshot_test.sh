@@ -30,6 +30,9 @@ unavailable() {
   unavailable+=("$*")
 }
 
+# The terminals started here are the suite's terminals, not a multiplexer the test may run in.
+unset TMUX TMUX_PANE STY WT_SESSION
+
 mkdir -p "$out"
 rm -f "$out"/*.png "$out"/*.pbm
 tmp=$(mktemp -d)

@@ -183,8 +183,10 @@ PtyTerminal::PtyTerminal(PtyOptions options) : options_(std::move(options)) {
   };
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
+    // A multiplexer or Windows Terminal the harness runs in is not the terminal it plays.
     if (text.starts_with("WEATHER_") || text.starts_with("TERM=") || text.starts_with("LINES=") ||
-        text.starts_with("COLUMNS=") || named(text)) {
+        text.starts_with("COLUMNS=") || text.starts_with("TMUX=") || text.starts_with("STY=") ||
+        text.starts_with("WT_SESSION=") || named(text)) {
       continue;
     }
     environment.emplace_back(text);

@@ -34,8 +34,9 @@ struct PtyOptions {
   std::string program;  // path of the executable
   std::string argv0;    // the name it is started under
   // Set in the program's environment, over what the harness's environment holds. TERM is
-  // xterm-256color unless named here, and the suite's own variables (WEATHER_*) are never
-  // inherited, so a run depends only on what the caller names here.
+  // xterm-256color unless named here, and the suite's own variables (WEATHER_*) and those that
+  // tell of a terminal in between (TMUX, STY, WT_SESSION) are never inherited, so a run depends
+  // only on what the caller names here.
   std::vector<std::pair<std::string, std::string>> environment;
   int rows = 25;
   int columns = 80;
