@@ -719,6 +719,47 @@ TEST(E2eGaleplot, APositionChangesOnlyTheCellsAroundItsSymbols) {
   expectTerminalGivenBack(terminal);
 }
 
+// Over a congested link the map's questions are answered in pieces, some only a reply's opening
+// bytes, 100 ms apart: nothing of the replies is typed into the entry that follows the map.
+TEST(E2eGaleplot, RepliesInPiecesAreNeverTypedIntoTheEntry) {
+  PtyOptions options = suite("galeplot", "C", "0");
+  options.environment.emplace_back("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22");
+  options.answers = false;
+  PtyTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitForText("Name of hurricane:", kWait)) << terminal.describe();
+  terminal.send("ANDREW\r");
+  ASSERT_TRUE(terminal.waitForText("ENTER current longitude", kWait)) << terminal.describe();
+  terminal.send("-80\r");
+  ASSERT_TRUE(terminal.waitForText("ENTER current latitude", kWait)) << terminal.describe();
+  terminal.mark();
+  terminal.send("25\r");
+  // The map's first frame asks, device attributes last.
+  ASSERT_TRUE(terminal.waitUntil(
+      [&] { return terminal.output().find("\x1b[c", terminal.markedAt()) != std::string::npos; },
+      kWait))
+      << terminal.describe();
+  for (const char* piece : {"\x1b[", "6;2", "0;10t", "\x1b[", "?", "62;", "22c"}) {
+    terminal.send(piece);
+    terminal.drain(100ms);
+  }
+  ASSERT_TRUE(terminal.waitForRow(25, "    ENTER new longitude", kWait)) << terminal.describe();
+  terminal.drain(100ms);
+  // The entry writes on the readout's row: it still shows the first position, nothing typed.
+  EXPECT_NE(terminal.rowText(23).find(" -80.00 W    25.00 N"), std::string::npos)
+      << terminal.rowText(23);
+  terminal.send("-70\r");
+  ASSERT_TRUE(terminal.waitForRow(25, "    ENTER new latitude", kWait)) << terminal.describe();
+  terminal.send("20\r");
+  ASSERT_TRUE(terminal.waitForRow(25, "    ENTER  1 for new location", kWait))
+      << terminal.describe();
+  EXPECT_NE(terminal.rowText(23).find(" -70.00 W    20.00 N"), std::string::npos)
+      << terminal.rowText(23);
+  terminal.send("3");
+  ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
+  terminal.send("q");
+  ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+}
+
 // The bells the program wrote from `offset` on.
 long bellsSince(const PtyTerminal& terminal, std::size_t offset) {
   const std::string& output = terminal.output();
