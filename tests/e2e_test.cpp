@@ -786,6 +786,59 @@ TEST(E2eInput, ARefusedPasteRingsTheBellOnce) {
   EXPECT_EQ(bellsSince(terminal, start), 2);
 }
 
+// A held key at a full entry (autorepeat, a key every 30 ms or so) and a paste that a slow link
+// delivers in pieces 30 ms apart ring the bell once each, however many keys are refused: the
+// pieces come closer together than the bell's quiet time. After a rest longer than that, the
+// next refused key rings it again.
+TEST(E2eInput, RefusedKeysComingInPiecesRingTheBellOncePerBurst) {
+  PtyTerminal terminal(suite("galeplot", "C", "0"));
+  ASSERT_TRUE(terminal.waitForText("Name of hurricane:", kWait)) << terminal.describe();
+  // The name holds 255 characters: these fill it, and the bell rings for the one past them.
+  const std::size_t start = terminal.bytesReceived();
+  terminal.send(std::string(256, 'x'));
+  ASSERT_TRUE(terminal.waitUntil([&] { return bellsSince(terminal, start) > 0; }, kWait))
+      << terminal.describe();
+
+  struct Burst {
+    const char* name;
+    std::string piece;
+    int pieces;
+  };
+  const Burst bursts[] = {{"HeldKey", "x", 12},
+                          {"PasteInPieces", std::string(64, 'x'), 8},
+                          {"HeldKeyAfterARest", "x", 4}};
+  // The quiet time users are promised: a tenth of a second (the test's own, so that a slip in the
+  // device's constant cannot move it).
+  constexpr std::chrono::milliseconds kQuiet = 100ms;
+  for (const Burst& burst : bursts) {
+    SCOPED_TRACE(burst.name);
+    // A machine too busy to send the pieces closer together than the quiet time says nothing:
+    // the burst is tried again.
+    bool spaced = false;
+    for (int attempt = 0; attempt < 3 && !spaced; ++attempt) {
+      terminal.drain(2 * kQuiet);
+      const std::size_t burstStart = terminal.bytesReceived();
+      PtyClock::duration longestGap{};
+      PtyClock::time_point sent{};
+      for (int i = 0; i < burst.pieces; ++i) {
+        terminal.send(burst.piece);
+        const PtyClock::time_point now = PtyClock::now();
+        if (i > 0) longestGap = std::max(longestGap, now - sent);
+        sent = now;
+        terminal.drain(30ms);
+      }
+      ASSERT_TRUE(terminal.waitUntil([&] { return bellsSince(terminal, burstStart) > 0; }, kWait))
+          << terminal.describe();
+      terminal.drain(150ms);
+      spaced = longestGap < kQuiet * 8 / 10;
+      if (spaced) {
+        EXPECT_EQ(bellsSince(terminal, burstStart), 1);
+      }
+    }
+    EXPECT_TRUE(spaced) << "the pieces could not be sent closer together than the quiet time";
+  }
+}
+
 // Keys typed while the terminal is too small are kept up to kMaxQueuedKeys; one more is dropped
 // and the bell says so at once.
 TEST(E2eInput, KeysPastTheQueuesBoundAreDroppedWithABell) {
