@@ -158,7 +158,8 @@ void TerminalDevice::askOnce(std::string& bytes) {
   if (asking) bytes += queryBytes(facts_);
   const std::int64_t askedMs = nowMicroseconds() / 1000;
   collector_ = ReplyCollector(asking, askedMs, replyTimeout(facts_));
-  // A slow link may cut a reply anywhere: until the round is over its start is held, not typed.
+  // A slow link may deliver a reply in pieces: until the round is over, its start is held rather
+  // than typed.
   if (asking) decoder_.expectReplies(askedMs + replyTimeout(facts_).count());
 }
 
