@@ -1,13 +1,16 @@
 // Any byte stream into the key decoder, cut into reads at any points with any time between
-// them, and with or without sequences from a terminfo entry. Every key has one of the two
-// shapes, every reply is bounded and starts with Escape, the decoder never asks to be woken in
-// the past, a timed-out wait always settles the held bytes, and the keys and replies are the same
-// when the reads are cut byte by byte. Then a control string of any content, cut anywhere and
-// coming at any pace the string timeout allows, gives no key and is one reply or, too long,
-// none.
+// them, with or without sequences from a terminfo entry (some of them the start of a reply), and
+// with or without replies expected for a while. Every key has one of the two shapes, every reply
+// is bounded and starts with Escape, the decoder never asks to be woken in the past nor later
+// than its timeouts or the end of the expected replies, a timed-out wait always settles the held
+// bytes, and the keys and replies are the same when the reads are cut byte by byte. Then a
+// control string of any content, cut anywhere and coming at any pace the string timeout allows,
+// gives no key and is one reply or, too long, none; and a reply cut anywhere after its opening
+// bytes, coming at any pace while replies are expected, is that reply and no key.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +51,15 @@ Extra listedSequences() {
           {"\x1b", Key(1, 27)},
           {"\x1b[A\x1b[B", specialKey(scan::end)},
           {"\x7f", Key(1, 8)}};
+}
+
+// An entry that lists the start of a reply as keys: "ESC [" for Up, as odd entries do, and the
+// openings of DCS and APC strings.
+Extra replyOpenings() {
+  return {{"\x1b[", specialKey(scan::up)},
+          {"\x1b[6;", specialKey(static_cast<std::uint8_t>(scan::f1 + 4))},
+          {"\x1bP", specialKey(scan::f1)},
+          {"\x1b_", specialKey(static_cast<std::uint8_t>(scan::f1 + 1))}};
 }
 
 // Sequences the fuzzer makes up, kept or thrown away by the decoder as it sees fit.
@@ -110,6 +122,51 @@ void checkString(FuzzedDataProvider& input) {
   require(!fits || replies[0] == bytes, "a reply is handed out as its bytes came");
 }
 
+// A reply to one of the questions with the fuzzer's numbers, cut anywhere after its opening bytes
+// and coming at any pace while replies are expected, with or without an entry listing its start.
+void checkSlowReply(FuzzedDataProvider& input) {
+  std::string numbers = input.ConsumeRandomLengthString(40);
+  std::erase_if(numbers, [](char c) { return (c < '0' || c > '9') && c != ';'; });
+  std::string bytes;
+  switch (input.ConsumeIntegralInRange<int>(0, 4)) {
+    case 0:
+      bytes = "\x1b[?" + numbers + "c";
+      break;
+    case 1:
+      bytes = "\x1b[" + numbers + "t";
+      break;
+    case 2:
+      bytes = "\x1b[?" + numbers + "$y";
+      break;
+    case 3:
+      bytes = "\x1b_G" + numbers + ";OK\x1b\\";
+      break;
+    default:
+      bytes = "\x1bP>|" + numbers + "\x1b\\";
+      break;
+  }
+  const std::int64_t untilMs = input.ConsumeIntegralInRange<std::int64_t>(1, 100'000);
+  KeyDecoder decoder(input.ConsumeBool() ? replyOpenings() : Extra{});
+  decoder.expectReplies(untilMs);
+  std::vector<Key> keys;
+  std::vector<std::string> replies;
+  std::int64_t now = 0;
+  // The opening bytes come together (Escape alone is the Escape key); after them, any piece at
+  // any time before the wait runs out.
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t length = std::min<std::size_t>(
+        bytes.size() - at, input.ConsumeIntegralInRange<std::size_t>(at == 0 ? 2 : 1, 16));
+    decoder.feed(std::string_view(bytes).substr(at, length), now, keys, replies);
+    at += length;
+    now = input.ConsumeIntegralInRange<std::int64_t>(now, untilMs - 1);
+    decoder.tick(now, keys, replies);
+  }
+  decoder.tick(untilMs + 1'000'000, keys, replies);
+  require(keys.empty(), "no key comes from a reply cut anywhere after its opening bytes");
+  require(replies.size() == 1 && replies[0] == bytes, "a reply coming slowly is one reply");
+}
+
 void checkKeys(const std::vector<Key>& keys, std::size_t from) {
   for (std::size_t i = from; i < keys.size(); ++i) {
     const Key& key = keys[i];
@@ -123,7 +180,16 @@ void checkKeys(const std::vector<Key>& keys, std::size_t from) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   Extra extra;
-  if (input.ConsumeBool()) extra = listedSequences();
+  switch (input.ConsumeIntegralInRange<int>(0, 2)) {
+    case 1:
+      extra = listedSequences();
+      break;
+    case 2:
+      extra = replyOpenings();
+      break;
+    default:
+      break;
+  }
   for (auto& entry : madeUpSequences(input)) extra.push_back(std::move(entry));
 
   // `whole` takes each read as it comes; `bytewise` takes the same bytes one at a time, each
@@ -134,14 +200,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> wholeReplies, bytewiseReplies;
   std::int64_t now = input.ConsumeIntegralInRange<std::int64_t>(0, 1'000'000);
   std::size_t bytesFed = 0;
+  // Replies expected until this time, as after the questions went out; none: not expected.
+  std::optional<std::int64_t> repliesUntil;
+  if (input.ConsumeBool()) {
+    repliesUntil = now + input.ConsumeIntegralInRange<int>(0, 3000);
+    whole.expectReplies(*repliesUntil);
+    bytewise.expectReplies(*repliesUntil);
+  }
 
-  if (input.ConsumeIntegralInRange<int>(0, 3) == 0) checkString(input);
+  switch (input.ConsumeIntegralInRange<int>(0, 5)) {
+    case 0:
+      checkString(input);
+      break;
+    case 1:
+      checkSlowReply(input);
+      break;
+    default:
+      break;
+  }
   while (input.remaining_bytes() > 0) {
     const std::size_t seen = wholeKeys.size();
     const std::size_t repliesSeen = wholeReplies.size();
     // Time between reads: mostly around the Escape timeout, now and then a long idle.
     now += input.ConsumeBool() ? input.ConsumeIntegralInRange<int>(0, 2 * weather::kEscapeTimeoutMs)
                                : input.ConsumeIntegral<std::uint16_t>();
+    // The answers came: replies are no longer expected.
+    if (repliesUntil && input.ConsumeIntegralInRange<int>(0, 15) == 0) {
+      repliesUntil.reset();
+      whole.stopExpectingReplies();
+      bytewise.stopExpectingReplies();
+    }
+    // How long held bytes may wait at most: their own timeout, or until replies are no longer
+    // expected.
+    const std::int64_t expectedFor = repliesUntil ? *repliesUntil - now : -1;
     if (input.ConsumeIntegralInRange<int>(0, 3) == 0) {
       // A wait that ends with no bytes: anything held that is due comes out.
       whole.tick(now, wholeKeys, wholeReplies);
@@ -155,15 +246,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytewise.feed(std::string(1, byte), now, bytewiseKeys, bytewiseReplies);
       }
       bytesFed += bytes.size();
-      // Held bytes wait for the timeout from the last byte that came.
+      // Held bytes wait for the timeout from the last byte that came, or while replies are
+      // expected, perhaps as long as they are.
       const int wait = whole.msUntilDeadline(now);
       require(bytes.empty() || wait == -1 || wait == weather::kEscapeTimeoutMs ||
-                  wait == weather::kStringTimeoutMs,
-              "after a read, held bytes wait the whole timeout");
+                  wait == weather::kStringTimeoutMs || wait == expectedFor,
+              "after a read, held bytes wait the whole timeout or while replies are expected");
     }
     const int wait = whole.msUntilDeadline(now);
-    require(wait == -1 || (wait >= 0 && wait <= weather::kStringTimeoutMs),
-            "the wait is -1 or from now to the timeout");
+    require(wait == -1 || (wait >= 0 &&
+                           wait <= std::max<std::int64_t>(weather::kStringTimeoutMs, expectedFor)),
+            "the wait is -1 or from now to the timeout or the end of the expected replies");
     require(bytewise.msUntilDeadline(now) == wait, "cutting the reads does not change the wait");
     checkKeys(wholeKeys, seen);
     checkReplies(wholeReplies, repliesSeen);

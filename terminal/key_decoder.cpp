@@ -1,8 +1,9 @@
 // The key decoder: a byte-at-a-time state machine. Whatever cannot be decided yet (an Escape
 // that may start a sequence, part of a UTF-8 character) is held, at most kMaxSequence bytes, and
 // settled by the next byte or by the Escape timeout; a control string is held up to kMaxReply
-// bytes until its end. Every byte is looked at a bounded number of times, so any stream decodes
-// in linear time and fixed memory.
+// bytes until its end. While replies are expected, the start of one is held until they no longer
+// are. Every byte is looked at a bounded number of times, so any stream decodes in linear time
+// and fixed memory.
 #include "terminal/key_decoder.h"
 
 #include <algorithm>
@@ -66,6 +67,24 @@ bool isIntermediate(unsigned char b) {
 }
 bool isFinal(unsigned char b) {
   return b >= 0x40 && b <= 0x7E;
+}
+
+// Whether `sequence` (Escape and at least one byte) can still grow into a reply: a CSI sequence
+// not yet ended (any may still end in "t"), or the opening bytes of a DCS or APC string, the
+// kinds of reply the terminal's questions get.
+bool mayBecomeReply(std::string_view sequence) {
+  if (sequence.size() < 2 || static_cast<unsigned char>(sequence[0]) != kEsc) return false;
+  if (sequence[1] == 'P' || sequence[1] == '_') return sequence.size() == 2;
+  if (sequence[1] != '[') return false;
+  bool digitsOnly = true;
+  for (std::size_t i = 2; i < sequence.size(); ++i) {
+    const auto b = static_cast<unsigned char>(sequence[i]);
+    if (i == 2 && b == '[') return false;               // the linux console's function keys
+    if (b == '$' && digitsOnly && i > 2) return false;  // rxvt's Shift-modified keys end there
+    if (!isParameter(b) && !isIntermediate(b)) return false;
+    if (b < '0' || b > '9') digitsOnly = false;
+  }
+  return true;
 }
 
 // The key for the number of a "CSI n ~" sequence (rxvt ends the same numbers with ^, $ or @
@@ -210,7 +229,7 @@ void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<Ke
 void KeyDecoder::tick(std::int64_t nowMs, std::vector<Key>& keys,
                       std::vector<std::string>& replies) {
   Out out{keys, replies};
-  while (holding() && nowMs - heldSinceMs_ >= timeoutMs()) expire(out);
+  while (holding() && nowMs >= deadlineMs()) expire(out);
 }
 
 void KeyDecoder::feed(std::string_view bytes, std::int64_t nowMs, std::vector<Key>& keys) {
@@ -225,7 +244,7 @@ void KeyDecoder::tick(std::int64_t nowMs, std::vector<Key>& keys) {
 
 int KeyDecoder::msUntilDeadline(std::int64_t nowMs) const {
   if (!holding()) return -1;
-  const std::int64_t left = heldSinceMs_ + timeoutMs() - nowMs;
+  const std::int64_t left = deadlineMs() - nowMs;
   return static_cast<int>(std::clamp<std::int64_t>(left, 0, INT_MAX));
 }
 
@@ -262,6 +281,7 @@ void KeyDecoder::stepGround(unsigned char byte, bool afterCr, std::int64_t nowMs
     case kEsc:
       sequence_.assign(1, static_cast<char>(kEsc));
       state_ = State::escape;
+      heldEntry_ = kNoEntry;
       heldSinceMs_ = nowMs;
       return;
     case '\r':
@@ -376,11 +396,17 @@ void KeyDecoder::stepSequence(unsigned char byte, std::int64_t nowMs, Out& out) 
   sequence_.push_back(static_cast<char>(byte));
   heldSinceMs_ = nowMs;
   if (!extra_.empty()) {
-    if (const Key* key = exactExtra()) {
-      out.keys.push_back(*key);
-      sequence_.clear();
-      state_ = State::ground;
-      return;
+    if (const std::size_t entry = exactExtra(); entry != kNoEntry) {
+      if (!mayBecomeReply(sequence_)) {
+        out.keys.push_back(extra_[entry].second);
+        sequence_.clear();
+        state_ = State::ground;
+        heldEntry_ = kNoEntry;
+        return;
+      }
+      // The entry's key, unless the bytes after it make a reply.
+      heldEntry_ = entry;
+      heldEntryEnd_ = sequence_.size();
     }
   }
   if (state_ == State::decided) {
@@ -388,6 +414,14 @@ void KeyDecoder::stepSequence(unsigned char byte, std::int64_t nowMs, Out& out) 
     return;
   }
   const Verdict verdict = advance(byte);
+  if (heldEntry_ != kNoEntry && state_ != State::string) {
+    const bool reply = verdict == Verdict::complete && isCsiReply(sequence_);
+    const bool growing =
+        verdict == Verdict::more && sequence_.size() < kMaxSequence && mayBecomeReply(sequence_);
+    // No reply after all: the entry's key counts, as if it had been taken at once.
+    if (!reply && !growing) return resolveToEntry(nowMs, out);
+    if (reply) heldEntry_ = kNoEntry;
+  }
   if (verdict == Verdict::more) {
     if (state_ == State::string) {
       reply_.assign(sequence_);
@@ -436,6 +470,18 @@ void KeyDecoder::resolve(std::size_t end, bool complete, std::int64_t nowMs, Out
   for (std::size_t i = 0; i < restSize; ++i) step(static_cast<unsigned char>(rest[i]), nowMs, out);
 }
 
+void KeyDecoder::resolveToEntry(std::int64_t nowMs, Out& out) {
+  out.keys.push_back(extra_[heldEntry_].second);
+  std::array<char, kMaxSequence> rest;
+  const std::size_t restSize = sequence_.size() - heldEntryEnd_;
+  std::copy(sequence_.begin() + static_cast<std::ptrdiff_t>(heldEntryEnd_), sequence_.end(),
+            rest.begin());
+  sequence_.clear();
+  state_ = State::ground;
+  heldEntry_ = kNoEntry;
+  for (std::size_t i = 0; i < restSize; ++i) step(static_cast<unsigned char>(rest[i]), nowMs, out);
+}
+
 void KeyDecoder::expire(Out& out) {
   switch (state_) {
     case State::ground:
@@ -457,6 +503,8 @@ void KeyDecoder::expire(Out& out) {
       resolve(decidedEnd_, decidedComplete_, heldSinceMs_, out);
       return;
     default:
+      // An entry's key held back in case a reply grew out of it: none did.
+      if (heldEntry_ != kNoEntry) return resolveToEntry(heldSinceMs_, out);
       // An Escape with nothing or only part of a sequence after it: the user pressed Escape (a
       // terminal sends a whole sequence at once), and the partial bytes are dropped.
       sequence_.clear();
@@ -477,10 +525,11 @@ void KeyDecoder::stepString(unsigned char byte, std::int64_t nowMs, Out& out) {
     // An Escape that does not begin ST cuts the string short, as in a terminal's own parser: the
     // string is dropped and the Escape starts a sequence of its own.
     const bool bare = reply_.size() == 2;
-    if (bare) out.keys.push_back(ordinaryKey(reply_[1]));
+    if (bare) out.keys.push_back(bareStringKey());
     reply_.clear();
     sequence_.assign(1, static_cast<char>(kEsc));
     state_ = State::escape;
+    heldEntry_ = kNoEntry;
     stepSequence(byte, nowMs, out);
     return;
   }
@@ -513,26 +562,43 @@ void KeyDecoder::expireString(Out& out) {
   // dropped whole, its Escape with it.
   const bool bare = reply_.size() == 2;
   const bool escapeAfter = state_ == State::stringEscape;
-  if (bare) out.keys.push_back(ordinaryKey(reply_[1]));
+  if (bare) out.keys.push_back(bareStringKey());
   reply_.clear();
   state_ = State::ground;
+  heldEntry_ = kNoEntry;
   if (bare && escapeAfter) {
     sequence_.assign(1, static_cast<char>(kEsc));
     state_ = State::escape;
   }
 }
 
-std::int64_t KeyDecoder::timeoutMs() const {
-  const bool inString = state_ == State::string || state_ == State::stringEscape;
-  return inString && reply_.size() > 2 ? kStringTimeoutMs : kEscapeTimeoutMs;
+// A string's opening bytes alone, settled as a key: the entry's key they are, else Alt and the
+// opening letter.
+Key KeyDecoder::bareStringKey() const {
+  return heldEntry_ != kNoEntry ? extra_[heldEntry_].second : ordinaryKey(reply_[1]);
 }
 
-const Key* KeyDecoder::exactExtra() const {
+std::int64_t KeyDecoder::deadlineMs() const {
+  const bool inString = state_ == State::string || state_ == State::stringEscape;
+  const std::int64_t own =
+      heldSinceMs_ + (inString && reply_.size() > 2 ? kStringTimeoutMs : kEscapeTimeoutMs);
+  return mayBeReply() ? std::max(own, repliesUntilMs_) : own;
+}
+
+// The held bytes are a CSI sequence still growing, or a DCS or APC string: a reply may come of
+// them.
+bool KeyDecoder::mayBeReply() const {
+  if (state_ == State::csi) return true;
+  const bool inString = state_ == State::string || state_ == State::stringEscape;
+  return inString && (reply_[1] == 'P' || reply_[1] == '_');
+}
+
+std::size_t KeyDecoder::exactExtra() const {
   auto it =
       std::lower_bound(extra_.begin(), extra_.end(), sequence_,
                        [](const auto& entry, const std::string& s) { return entry.first < s; });
-  if (it == extra_.end() || it->first != sequence_) return nullptr;
-  return &it->second;
+  if (it == extra_.end() || it->first != sequence_) return kNoEntry;
+  return static_cast<std::size_t>(it - extra_.begin());
 }
 
 bool KeyDecoder::extendsToExtra() const {

@@ -18,7 +18,8 @@ namespace weather {
 inline constexpr std::int64_t kEscapeTimeoutMs = 25;
 // A control string (ESC P, ESC _, ESC ], ESC X, ESC ^) that stops coming for this long is dropped:
 // a reply split by a slow link still arrives whole, and input that only looked like the start of
-// one (Alt and a letter, with keys typed right after) is not swallowed for good.
+// one (Alt and a letter, with keys typed right after) is not swallowed for good. Its opening bytes
+// alone wait only the Escape timeout: they are Alt and that letter as often as a reply.
 inline constexpr std::int64_t kStringTimeoutMs = 500;
 // The longest reply handed out, framing included; a longer control string is dropped whole.
 inline constexpr std::size_t kMaxReply = 4096;
@@ -32,11 +33,22 @@ class KeyDecoder {
   // Typed characters arrive in ISO 8859-1, one byte each (the locale's set), not in UTF-8.
   void readLatin1(bool latin1) { latin1_ = latin1; }
 
+  // The terminal was asked questions and its replies may come until `untilMs`: a started
+  // "ESC [", "ESC _" or "ESC P" that can still grow into a reply is held until it ends or that
+  // time comes, however slowly the link delivers it, instead of counting as Escape and typed
+  // characters after the Escape timeout. A lone Escape still waits only the Escape timeout.
+  void expectReplies(std::int64_t untilMs) { repliesUntilMs_ = untilMs; }
+  // The answers are in (or no longer awaited): held bytes wait only their own timeouts again.
+  void stopExpectingReplies() { repliesUntilMs_ = kNotExpecting; }
+
   // Takes bytes read at time `nowMs`, appends every key they complete to `out` and every reply
   // of the terminal to `replies`, each whole, as its bytes came: the control strings (DCS, APC,
   // OSC with their ST or BEL) and the CSI reports "CSI ? ... c" (device attributes), "CSI ... t"
   // (window and cell sizes), "CSI ? ... S" (graphics geometry) and "CSI ... $ y" (mode states).
-  // A reply is never a key, however late it comes; SOS and PM strings are dropped.
+  // A reply is never a key, however late it comes; SOS and PM strings are dropped. A reply also
+  // wins over a terminfo sequence that is its beginning (an entry listing "ESC [" for Up): such
+  // a sequence is the key only once the bytes after it can no longer make a reply, or nothing
+  // followed it in time.
   void feed(std::string_view bytes, std::int64_t nowMs, std::vector<Key>& out,
             std::vector<std::string>& replies);
   // Called when time has passed without bytes: a held Escape whose time is up becomes keys.
@@ -48,11 +60,15 @@ class KeyDecoder {
   int msUntilDeadline(std::int64_t nowMs) const;
 
  private:
+  static constexpr std::int64_t kNotExpecting = INT64_MIN;
+  static constexpr std::size_t kNoEntry = SIZE_MAX;
+
   // Where the held bytes stand. `escape`, `csi`, `linuxFunction` and `ss3` are sequences still
   // growing; `decided` is one the built-in rules have ended but that may still grow into an
   // `extra` one; `skip` throws away the rest of a sequence too long to hold; `mouseReport`
   // throws away the raw bytes of an old-style mouse report; `string` holds a control string and
-  // `stringEscape` one whose last byte was Escape, which may begin its ST.
+  // `stringEscape` one whose last byte was Escape, which may begin its ST. A `csi` sequence or a
+  // string's opening bytes may hold back an entry's key they equal or start with (heldEntry_).
   enum class State : std::uint8_t {
     ground,
     escape,
@@ -77,13 +93,16 @@ class KeyDecoder {
   void stepString(unsigned char byte, std::int64_t nowMs, Out& out);
   void endString(Out& out);
   void expireString(Out& out);
-  std::int64_t timeoutMs() const;
+  Key bareStringKey() const;
+  std::int64_t deadlineMs() const;
   void stepSequence(unsigned char byte, std::int64_t nowMs, Out& out);
   Verdict advance(unsigned char byte);
   void resolve(std::size_t end, bool complete, std::int64_t nowMs, Out& out);
+  void resolveToEntry(std::int64_t nowMs, Out& out);
   void expire(Out& out);
   bool holding() const { return state_ != State::ground || utf8Needed_ > 0; }
-  const Key* exactExtra() const;
+  bool mayBeReply() const;
+  std::size_t exactExtra() const;
   bool extendsToExtra() const;
 
   std::vector<std::pair<std::string, Key>> extra_;  // sorted by sequence, one key per sequence
@@ -99,6 +118,11 @@ class KeyDecoder {
   std::string reply_;             // a control string so far, from its Escape on
   bool replyTooLong_ = false;     // the control string outgrew kMaxReply and is being dropped
   std::int64_t heldSinceMs_ = 0;  // when the held bytes last grew
+  // An entry's sequence that the held bytes begin with, kept back while they may still grow into
+  // a reply: its index in `extra_` and its length (kNoEntry when there is none).
+  std::size_t heldEntry_ = kNoEntry;
+  std::size_t heldEntryEnd_ = 0;
+  std::int64_t repliesUntilMs_ = kNotExpecting;
   bool latin1_ = false;
   bool afterCr_ = false;
   std::int64_t crMs_ = 0;

@@ -339,6 +339,7 @@ struct ExtraCase {
   Extra extra;
   std::string bytes;
   Keys keys;
+  Replies replies = {};
 };
 
 TEST(KeyDecoder, ExtraSequences) {
@@ -361,10 +362,22 @@ TEST(KeyDecoder, ExtraSequences) {
        {{"\033[Mxyz!", fn(2)}},
        "\033[Mxyz!\033[Mxyza",
        {fn(2), ch('a')}},
+      // An entry listing the start of a reply as a key: the reply is still a reply, and the
+      // entry's key counts once what follows cannot make one.
+      {"ReplyBeatsAnEntryThatBeginsIt",
+       {{"\033[", up}, {"\033[B", down}},
+       "\033[?62;22c\033[A\033[5\033[B\033[6;20;10t\033[",
+       {up, ch('A'), up, ch('5'), down, up},
+       {"\033[?62;22c", "\033[6;20;10t"}},
+      {"ReplyBeatsAnEntryThatIsItsOpening",
+       {{"\033P", fn(1)}, {"\033_", fn(2)}},
+       "\033P>|xterm(390)\033\\\033_Gi=31;OK\033\\\033P\033[B\033_",
+       {fn(1), down, fn(2)},
+       {"\033P>|xterm(390)\033\\", "\033_Gi=31;OK\033\\"}},
   };
   for (const ExtraCase& c : cases) {
     SCOPED_TRACE(c.name);
-    expectSameInEverySplit(c.bytes, c.keys, c.extra);
+    expectSameInEverySplit(c.bytes, c.keys, c.extra, c.replies);
   }
 }
 
@@ -380,6 +393,26 @@ TEST(KeyDecoderTiming, LoneEscapeWaitsForTheTimeout) {
   decoder.tick(125, keys);
   EXPECT_EQ(describe(keys), "[Esc]");
   EXPECT_EQ(decoder.msUntilDeadline(125), -1);
+}
+
+// A string's opening bytes alone are Alt and that letter as often as the start of a reply: they
+// wait the Escape timeout, not the string's, so a key typed right after stays a key.
+TEST(KeyDecoderTiming, StringOpenerAloneWaitsOnlyTheEscapeTimeout) {
+  for (const char opener : {'P', '_', ']', 'X', '^'}) {
+    SCOPED_TRACE(std::string("ESC ") + opener);
+    KeyDecoder decoder;
+    Keys keys;
+    Replies replies;
+    decoder.feed(std::string("\033") + opener, 100, keys, replies);
+    EXPECT_EQ(decoder.msUntilDeadline(100), kEscapeTimeoutMs);
+    decoder.tick(100 + kEscapeTimeoutMs - 1, keys, replies);
+    EXPECT_EQ(describe(keys, replies), "[] ");
+    decoder.tick(100 + kEscapeTimeoutMs, keys, replies);
+    EXPECT_EQ(describe(keys, replies), describe(Keys{ch(opener)}, {}));
+    EXPECT_EQ(decoder.msUntilDeadline(100 + kEscapeTimeoutMs), -1);
+    decoder.feed("x", 100 + kEscapeTimeoutMs + 1, keys, replies);
+    EXPECT_EQ(describe(keys, replies), describe(Keys{ch(opener), ch('x')}, {}));
+  }
 }
 
 TEST(KeyDecoderTiming, OverdueDeadlineIsZero) {
@@ -463,6 +496,128 @@ TEST(KeyDecoderTiming, LateCsiReplyIsStillNoKey) {
   decoder.feed("a", 0, keys, replies);
   decoder.feed("\033[?62;4;22cb", 60'000, keys, replies);
   EXPECT_EQ(describe(keys, replies), "['a' 'b'] {^[[?62;4;22c}");
+}
+
+// Reads at their times; empty bytes are a wait that ended with nothing.
+using Reads = std::vector<std::pair<std::int64_t, std::string>>;
+
+struct ExpectingCase {
+  const char* name;
+  std::int64_t repliesUntilMs;  // -1: no question outstanding
+  Reads reads;
+  Keys keys;
+  Replies replies = {};
+  Extra extra = {};
+};
+
+// While replies are expected (until 1 s here), a reply cut anywhere after its opening bytes
+// arrives whole however slowly its pieces come; keys around it stay keys, in order; what turns
+// out to be no reply is keys as usual; and once the wait runs out, or when no question is
+// outstanding, held bytes are settled as they always were.
+TEST(KeyDecoderTiming, WhileRepliesAreExpected) {
+  Reads byteByByte{{0, "\033["}};
+  for (char c : std::string("?62;22c"))
+    byteByByte.emplace_back(byteByByte.size() * 100, std::string(1, c));
+  const Keys typedReply{ch('?'), ch('6'), ch('2'), ch(';'), ch('2'), ch('2'), ch('c')};
+  Keys escapeThenTypedReply{esc};
+  escapeThenTypedReply.insert(escapeThenTypedReply.end(), typedReply.begin(), typedReply.end());
+  const Extra upIsEscBracket{{"\033[", up}};
+  const ExpectingCase cases[] = {
+      {"SplitAfterItsOpening", 1000, {{0, "\033["}, {60, "?62;22c"}}, {}, {"\033[?62;22c"}},
+      {"ByteByByte", 1000, byteByByte, {}, {"\033[?62;22c"}},
+      {"CellSizeInPieces", 1000, {{0, "\033[6;2"}, {300, "0;10t"}}, {}, {"\033[6;20;10t"}},
+      {"KittyReplyAfterItsOpening",
+       1000,
+       {{0, "\033_"}, {400, "Gi=31;OK\033\\"}},
+       {},
+       {"\033_Gi=31;OK\033\\"}},
+      {"NameReplyAfterItsOpening",
+       1000,
+       {{0, "\033P"}, {200, ">|xterm(390)\033"}, {700, "\\"}},
+       {},
+       {"\033P>|xterm(390)\033\\"}},
+      // Over a remote link the wait is longer than a string's own timeout.
+      {"StringPausingPastItsOwnTimeout",
+       2500,
+       {{0, "\033_Gi=31"}, {800, ";OK\033\\"}},
+       {},
+       {"\033_Gi=31;OK\033\\"}},
+      {"KeysAround", 1000, {{0, "a\033["}, {80, "?62;22cb"}}, {ch('a'), ch('b')}, {"\033[?62;22c"}},
+      {"HeldToTheLastMoment",
+       1000,
+       {{0, "\033["}, {999, ""}, {999, "?62;22c"}},
+       {},
+       {"\033[?62;22c"}},
+      {"NoReplyAfterAll", 1000, {{0, "\033["}, {300, "A"}, {310, "x"}}, {up, ch('x')}},
+      {"NoReplyAfterAllCutByEnter", 1000, {{0, "\033[1"}, {300, "\r"}}, {enter}},
+      {"WaitRanOut", 1000, {{0, "\033["}, {1000, ""}, {1000, "?62;22c"}}, escapeThenTypedReply},
+      {"AltPWhenTheWaitRunsOut", 1000, {{0, "\033P"}, {1000, ""}, {1000, "x"}}, {ch('P'), ch('x')}},
+      // A lone Escape is the Escape key after the Escape timeout, question or not.
+      {"LoneEscape", 1000, {{0, "\033"}, {25, ""}, {30, "[A"}}, {esc, ch('['), ch('A')}},
+      {"NoQuestion", -1, {{0, "\033["}, {25, ""}, {30, "?62;22c"}}, escapeThenTypedReply},
+      {"QuestionLongOver",
+       100,
+       {{200, "\033["}, {225, ""}, {230, "?62;22c"}},
+       escapeThenTypedReply},
+      // An entry whose Up is "ESC [": a reply in pieces is no Up, and Up alone is Up once no
+      // reply can follow it: after the Escape timeout without a question, else when the wait
+      // runs out.
+      {"EntryBeginningAReply",
+       1000,
+       {{0, "\033["}, {60, "?62;22c"}},
+       {},
+       {"\033[?62;22c"},
+       upIsEscBracket},
+      {"EntryKeyWithoutAQuestion",
+       -1,
+       {{0, "\033["}, {25, ""}, {26, "t"}},
+       {up, ch('t')},
+       {},
+       upIsEscBracket},
+      {"EntryKeyWhenTheWaitRunsOut",
+       1000,
+       {{0, "\033["}, {1000, ""}, {1000, "t"}},
+       {up, ch('t')},
+       {},
+       upIsEscBracket},
+  };
+  for (const ExpectingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(c.extra);
+    if (c.repliesUntilMs >= 0) decoder.expectReplies(c.repliesUntilMs);
+    Keys keys;
+    Replies replies;
+    for (const auto& [ms, bytes] : c.reads) {
+      if (bytes.empty()) {
+        decoder.tick(ms, keys, replies);
+      } else {
+        decoder.feed(bytes, ms, keys, replies);
+      }
+    }
+    decoder.tick(10'000, keys, replies);
+    EXPECT_EQ(describe(keys, replies), describe(c.keys, c.replies));
+  }
+}
+
+TEST(KeyDecoderTiming, DeadlineWhileRepliesAreExpected) {
+  KeyDecoder decoder;
+  Keys keys;
+  Replies replies;
+  decoder.expectReplies(1000);
+  decoder.feed("\033", 100, keys, replies);
+  EXPECT_EQ(decoder.msUntilDeadline(100), kEscapeTimeoutMs);  // a lone Escape is not held
+  decoder.feed("[", 110, keys, replies);
+  EXPECT_EQ(decoder.msUntilDeadline(110), 890);
+  // The answers came: the held bytes are overdue, and settled as an Escape.
+  decoder.stopExpectingReplies();
+  EXPECT_EQ(decoder.msUntilDeadline(200), 0);
+  decoder.tick(200, keys, replies);
+  EXPECT_EQ(describe(keys, replies), "[Esc] ");
+  decoder.expectReplies(2500);
+  decoder.feed("\033_Gi=31", 300, keys, replies);
+  EXPECT_EQ(decoder.msUntilDeadline(300), 2200);
+  decoder.expectReplies(500);
+  EXPECT_EQ(decoder.msUntilDeadline(300), kStringTimeoutMs);  // its own timeout is later
 }
 
 TEST(KeyDecoderTiming, CrLfAcrossFeeds) {

@@ -161,7 +161,11 @@ void TerminalDevice::askOnce(std::string& bytes) {
   asked_ = true;
   const bool asking = shouldQuery(facts_);
   if (asking) bytes += queryBytes(facts_);
-  collector_ = ReplyCollector(asking, nowMicroseconds() / 1000, replyTimeout(facts_));
+  const std::int64_t askedMs = nowMicroseconds() / 1000;
+  collector_ = ReplyCollector(asking, askedMs, replyTimeout(facts_));
+  // A slow link may deliver a reply in pieces: until the round is over, its start is held rather
+  // than typed.
+  if (asking) decoder_.expectReplies(askedMs + replyTimeout(facts_).count());
 }
 
 const TerminalDescription& TerminalDevice::describe(std::chrono::milliseconds bound) {
@@ -186,6 +190,7 @@ void TerminalDevice::takeReplies() {
   const std::int64_t nowMs = nowMicroseconds() / 1000;
   for (std::string& reply : replies_) collector_.take(std::move(reply), nowMs);
   replies_.clear();
+  if (collector_.settled(nowMs)) decoder_.stopExpectingReplies();
 }
 
 std::string_view TerminalDevice::pendingBell() {

@@ -95,6 +95,7 @@ class AskedTerminal : public ::testing::Test {
   void TearDown() override {
     ::close(slave_);
     ::close(master_);
+    ::unsetenv("SSH_CONNECTION");
   }
   std::string drain() {
     std::string bytes;
@@ -139,6 +140,28 @@ TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {
   EXPECT_EQ(keys, "abcd");
   EXPECT_EQ(device.describe(5s).cellWidth, 10);  // fixed once the answer came
   drain();
+}
+
+// A congested link delivers the replies in pieces, some only a reply's opening bytes, 100 ms
+// apart: none of it is typed, and a key typed between the replies is kept in its place.
+TEST_F(AskedTerminal, RepliesInPiecesOverASlowLinkAreNoKeys) {
+  ::setenv("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22", 1);  // the wait is 2.5 s
+  TerminalDevice device(slave_, slave_,
+                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler_);
+  answer("a");
+  device.describe(0ms);
+  EXPECT_TRUE(drain().ends_with("\x1b[c"));
+  for (const char* piece : {"\x1b[", "6;2", "0;10t", "x", "\x1b[", "?", "62;", "22c"}) {
+    answer(piece);
+    device.describe(100ms);
+  }
+  answer("b");
+  const TerminalDescription& description = device.describe(5s);
+  EXPECT_EQ(description.cellWidth, 10);
+  EXPECT_EQ(description.cellHeight, 20);
+  std::string keys;
+  for (Key key = device.pollKey(); !key.empty(); key = device.pollKey()) keys += key;
+  EXPECT_EQ(keys, "axb");
 }
 
 TEST_F(AskedTerminal, NoAnswerEndsAtTheTimeout) {

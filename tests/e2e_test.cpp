@@ -831,6 +831,47 @@ TEST(E2eGaleplot, OnlyARealResizeRepaintsTheMapOnceItHasSettled) {
   }
 }
 
+// Over a congested link the map's questions are answered in pieces, some only a reply's opening
+// bytes, 100 ms apart: nothing of the replies is typed into the entry that follows the map.
+TEST(E2eGaleplot, RepliesInPiecesAreNeverTypedIntoTheEntry) {
+  PtyOptions options = suite("galeplot", "C", "0");
+  options.environment.emplace_back("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22");
+  options.answers = false;
+  PtyTerminal terminal(options);
+  ASSERT_TRUE(terminal.waitForText("Name of hurricane:", kWait)) << terminal.describe();
+  terminal.send("ANDREW\r");
+  ASSERT_TRUE(terminal.waitForText("ENTER current longitude", kWait)) << terminal.describe();
+  terminal.send("-80\r");
+  ASSERT_TRUE(terminal.waitForText("ENTER current latitude", kWait)) << terminal.describe();
+  terminal.mark();
+  terminal.send("25\r");
+  // The map's first frame asks, device attributes last.
+  ASSERT_TRUE(terminal.waitUntil(
+      [&] { return terminal.output().find("\x1b[c", terminal.markedAt()) != std::string::npos; },
+      kWait))
+      << terminal.describe();
+  for (const char* piece : {"\x1b[", "6;2", "0;10t", "\x1b[", "?", "62;", "22c"}) {
+    terminal.send(piece);
+    terminal.drain(100ms);
+  }
+  ASSERT_TRUE(terminal.waitForRow(25, "    ENTER new longitude", kWait)) << terminal.describe();
+  terminal.drain(100ms);
+  // The entry writes on the readout's row: it still shows the first position, nothing typed.
+  EXPECT_NE(terminal.rowText(23).find(" -80.00 W    25.00 N"), std::string::npos)
+      << terminal.rowText(23);
+  terminal.send("-70\r");
+  ASSERT_TRUE(terminal.waitForRow(25, "    ENTER new latitude", kWait)) << terminal.describe();
+  terminal.send("20\r");
+  ASSERT_TRUE(terminal.waitForRow(25, "    ENTER  1 for new location", kWait))
+      << terminal.describe();
+  EXPECT_NE(terminal.rowText(23).find(" -70.00 W    20.00 N"), std::string::npos)
+      << terminal.rowText(23);
+  terminal.send("3");
+  ASSERT_TRUE(terminal.waitForText("Press 1 to 5, or Q to leave:", kWait)) << terminal.describe();
+  terminal.send("q");
+  ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
+}
+
 // The bells the program wrote from `offset` on.
 long bellsSince(const PtyTerminal& terminal, std::size_t offset) {
   const std::string& output = terminal.output();
@@ -855,6 +896,59 @@ TEST(E2eInput, ARefusedPasteRingsTheBellOnce) {
   terminal.send("\r");
   ASSERT_TRUE(terminal.waitForText("ENTER current longitude", kWait)) << terminal.describe();
   EXPECT_EQ(bellsSince(terminal, start), 2);
+}
+
+// A held key at a full entry (autorepeat, a key every 30 ms or so) and a paste that a slow link
+// delivers in pieces 30 ms apart ring the bell once each, however many keys are refused: the
+// pieces come closer together than the bell's quiet time. After a rest longer than that, the
+// next refused key rings it again.
+TEST(E2eInput, RefusedKeysComingInPiecesRingTheBellOncePerBurst) {
+  PtyTerminal terminal(suite("galeplot", "C", "0"));
+  ASSERT_TRUE(terminal.waitForText("Name of hurricane:", kWait)) << terminal.describe();
+  // The name holds 255 characters: these fill it, and the bell rings for the one past them.
+  const std::size_t start = terminal.bytesReceived();
+  terminal.send(std::string(256, 'x'));
+  ASSERT_TRUE(terminal.waitUntil([&] { return bellsSince(terminal, start) > 0; }, kWait))
+      << terminal.describe();
+
+  struct Burst {
+    const char* name;
+    std::string piece;
+    int pieces;
+  };
+  const Burst bursts[] = {{"HeldKey", "x", 12},
+                          {"PasteInPieces", std::string(64, 'x'), 8},
+                          {"HeldKeyAfterARest", "x", 4}};
+  // The quiet time users are promised: a tenth of a second (the test's own, so that a slip in the
+  // device's constant cannot move it).
+  constexpr std::chrono::milliseconds kQuiet = 100ms;
+  for (const Burst& burst : bursts) {
+    SCOPED_TRACE(burst.name);
+    // A machine too busy to send the pieces closer together than the quiet time says nothing:
+    // the burst is tried again.
+    bool spaced = false;
+    for (int attempt = 0; attempt < 3 && !spaced; ++attempt) {
+      terminal.drain(2 * kQuiet);
+      const std::size_t burstStart = terminal.bytesReceived();
+      PtyClock::duration longestGap{};
+      PtyClock::time_point sent{};
+      for (int i = 0; i < burst.pieces; ++i) {
+        terminal.send(burst.piece);
+        const PtyClock::time_point now = PtyClock::now();
+        if (i > 0) longestGap = std::max(longestGap, now - sent);
+        sent = now;
+        terminal.drain(30ms);
+      }
+      ASSERT_TRUE(terminal.waitUntil([&] { return bellsSince(terminal, burstStart) > 0; }, kWait))
+          << terminal.describe();
+      terminal.drain(150ms);
+      spaced = longestGap < kQuiet * 8 / 10;
+      if (spaced) {
+        EXPECT_EQ(bellsSince(terminal, burstStart), 1);
+      }
+    }
+    EXPECT_TRUE(spaced) << "the pieces could not be sent closer together than the quiet time";
+  }
 }
 
 // Keys typed while the terminal is too small are kept up to kMaxQueuedKeys; one more is dropped

@@ -168,7 +168,9 @@ PtyTerminal::PtyTerminal(PtyOptions options) : options_(std::move(options)) {
   emulator_ = std::make_unique<VtermReader>(
       options_.rows, options_.columns,
       VtermOptions{.boldIsBright = true, .reply = [this](std::string_view bytes) {
-                     if (masterOpen_) (void)!::write(master_, bytes.data(), bytes.size());
+                     if (masterOpen_ && options_.answers) {
+                       (void)!::write(master_, bytes.data(), bytes.size());
+                     }
                    }});
 
   // Everything the child needs is made before the fork; after it, only system calls.

@@ -42,6 +42,9 @@ struct PtyOptions {
   int columns = 80;
   // The folder the program starts in; empty: the harness's own.
   std::string directory;
+  // The emulator answers the program's questions at once, as a terminal beside it does; false:
+  // its answers are dropped, and the test answers with send(), as slowly as a far link would.
+  bool answers = true;
 };
 
 // How the program ended, from its own wait status.
