@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "terminal/kitty.h"
-#include "terminal/sample_screens.h"
 #include "terminal/sixel.h"
+#include "tests/support/sample_screens.h"
 
 namespace {
 

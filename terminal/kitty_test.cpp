@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/picture_checks.h"
+#include "tests/support/picture_checks.h"
 
 namespace weather::terminal {
 namespace {

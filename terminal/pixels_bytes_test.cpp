@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "terminal/kitty.h"
-#include "terminal/sample_screens.h"
 #include "terminal/sixel.h"
+#include "tests/support/sample_screens.h"
 
 namespace weather::terminal {
 namespace {

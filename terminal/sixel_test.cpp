@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "terminal/picture_checks.h"
+#include "tests/support/picture_checks.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;

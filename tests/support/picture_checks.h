@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terminal/sample_screens.h"
+#include "tests/support/sample_screens.h"
 
 namespace weather::terminal::samples {
 
