@@ -11,6 +11,7 @@
 
 #include "galeplot/graphics.h"
 #include "galeplot/map_screen.h"
+#include "galeplot/projection.h"
 #include "shell/scripted_device.h"
 #include "tests/support/dialogue.h"
 #include "tests/support/golden.h"
@@ -51,8 +52,8 @@ ScreenMemory expectedMap(const ScreenMemory& map,
   Graphics graphics(screen);
   graphics.setGraphicsMode();
   const Image symbol = buildStormSymbol(graphics);
-  graphics.setViewport(0, 0, 639, 191);
-  graphics.setWorldWindow(-99, 5, -40, 35);
+  graphics.setViewport(kMapViewport);
+  graphics.setWorldWindow(kMapWindow);
   screen.pixels() = map;
   for (const auto& [longitude, latitude] : at) {
     graphics.placeImage(longitude - kCornerWest, latitude + kCornerNorth, symbol);

@@ -157,6 +157,10 @@ void Graphics::setViewport(int x1, int y1, int x2, int y2) {
                std::clamp(std::max(y1, y2), 0, kScreenHeight - 1)};
 }
 
+void Graphics::setViewport(const PixelRect& viewport) {
+  setViewport(viewport.left, viewport.top, viewport.right, viewport.bottom);
+}
+
 void Graphics::clearViewport() {
   for (int y = viewport_.top; y <= viewport_.bottom; ++y) {
     for (int x = viewport_.left; x <= viewport_.right; ++x) setPixel(screen_.pixels(), x, y, false);
@@ -164,23 +168,19 @@ void Graphics::clearViewport() {
 }
 
 void Graphics::setWorldWindow(float x1, float y1, float x2, float y2) {
-  worldLeft_ = x1;
-  worldBottom_ = y1;
-  worldRight_ = x2;
-  worldTop_ = y2;
+  world_ = {.left = x1, .bottom = y1, .right = x2, .top = y2};
   haveWorld_ = x1 != x2 && y1 != y2;
 }
 
-// The same arithmetic as the map picture's projection: (x - left) * width / span, then the
-// nearest whole pixel.
+void Graphics::setWorldWindow(const WorldWindow& window) {
+  setWorldWindow(window.left, window.bottom, window.right, window.top);
+}
+
 std::pair<int, int> Graphics::worldToPixel(float x, float y) const {
   if (!haveWorld_) return {toPixel(x), toPixel(y)};
-  const double column = viewport_.left + (static_cast<double>(x) - worldLeft_) *
-                                             (viewport_.right - viewport_.left) /
-                                             (static_cast<double>(worldRight_) - worldLeft_);
-  const double row = viewport_.top + (static_cast<double>(worldTop_) - y) *
-                                         (viewport_.bottom - viewport_.top) /
-                                         (static_cast<double>(worldTop_) - worldBottom_);
+  // Bounded first: a point far outside a narrow window has no whole pixel to round to.
+  const double column = exactColumn(x, world_, viewport_);
+  const double row = exactRow(y, world_, viewport_);
   return {toPixel(std::clamp(column, -1e6, 1e6)), toPixel(std::clamp(row, -1e6, 1e6))};
 }
 

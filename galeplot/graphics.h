@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "galeplot/projection.h"
 #include "shell/screen.h"
 
 namespace weather::galeplot {
@@ -20,11 +21,6 @@ struct Image {
   int height = 0;
   std::array<std::uint8_t, kBufferSize> bits{};
   bool lit(int x, int y) const;
-};
-
-// A pixel rectangle, corners included.
-struct PixelRect {
-  int left, top, right, bottom;
 };
 
 // The image bytes of a memory-image file, or why there are none.
@@ -49,9 +45,11 @@ class Graphics {
                std::optional<std::pair<float, float>> angles = std::nullopt);
   Image captureImage(int x1, int y1, int x2, int y2) const;
   void setViewport(int x1, int y1, int x2, int y2);
+  void setViewport(const PixelRect& viewport);
   void clearViewport();
   void setWorldWindow(float x1, float y1, float x2, float y2);
-  // The pixel a world point falls on, by the one rounding rule of the map.
+  void setWorldWindow(const WorldWindow& window);
+  // The pixel a world point falls on, by the one conversion of projection.h.
   std::pair<int, int> worldToPixel(float x, float y) const;
   // Inverts the screen under every lit image pixel, the image's top-left on the world point's
   // pixel; pixels outside the viewport are left alone, so placing twice restores the screen.
@@ -64,8 +62,7 @@ class Graphics {
  private:
   Screen& screen_;
   PixelRect viewport_{0, 0, kScreenWidth - 1, kScreenHeight - 1};
-  float worldLeft_ = 0, worldBottom_ = 0, worldRight_ = kScreenWidth - 1,
-        worldTop_ = kScreenHeight - 1;
+  WorldWindow world_{0, 0, kScreenWidth - 1, kScreenHeight - 1};
   bool haveWorld_ = false;
 };
 

@@ -27,8 +27,8 @@ namespace {
 Graphics mapGraphics(Screen& screen) {
   Graphics graphics(screen);
   graphics.setGraphicsMode();
-  graphics.setViewport(0, 0, 639, 191);
-  graphics.setWorldWindow(-99, 5, -40, 35);
+  graphics.setViewport(kMapViewport);
+  graphics.setWorldWindow(kMapWindow);
   return graphics;
 }
 

@@ -73,9 +73,9 @@ void showMapScreen(Console& console, Graphics& graphics, MapState& state, std::s
   if (picture.problem) reportMapProblem(console, *picture.problem);
   graphics.setGraphicsMode();
   state.symbolImage = buildStormSymbol(graphics);
-  graphics.setViewport(0, 0, 639, 191);
+  graphics.setViewport(kMapViewport);
   graphics.clearViewport();
-  graphics.setWorldWindow(-99, 5, -40, 35);
+  graphics.setWorldWindow(kMapWindow);
   graphics.loadScreenImage(picture);
   console.moveCursor(20, 9);
   console.printText(name);

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "galeplot/projection.h"
-#include "galeplot/screen_memory.h"
 #include "shell/font.h"
+#include "shell/graphics_memory.h"
 
 namespace weather::galeplot {
 namespace {

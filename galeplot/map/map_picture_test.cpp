@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "galeplot/projection.h"
-#include "galeplot/screen_memory.h"
+#include "shell/graphics_memory.h"
 
 namespace weather::galeplot {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "galeplot/graphics.h"
 #include "galeplot/map_screen.h"
+#include "galeplot/projection.h"
 #include "shell/screen.h"
 #include "terminal/pixel_canvas.h"
 
@@ -62,9 +63,9 @@ inline MapSamples mapSamples(const std::string& picturePath) {
   galeplot::Graphics graphics(screen);
   graphics.setGraphicsMode();
   const galeplot::Image symbol = galeplot::buildStormSymbol(graphics);
-  graphics.setViewport(0, 0, 639, 191);
+  graphics.setViewport(galeplot::kMapViewport);
   graphics.clearViewport();
-  graphics.setWorldWindow(-99, 5, -40, 35);
+  graphics.setWorldWindow(galeplot::kMapWindow);
   graphics.loadScreenImage(picture);
   screen.moveCursor(20, 9);
   screen.printText("HURRICANE DEMO");
