@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/cp437.h"
@@ -381,20 +383,6 @@ TEST(KeyDecoder, ExtraSequences) {
   }
 }
 
-TEST(KeyDecoderTiming, LoneEscapeWaitsForTheTimeout) {
-  KeyDecoder decoder;
-  Keys keys;
-  EXPECT_EQ(decoder.msUntilDeadline(0), -1);
-  decoder.feed("\033", 100, keys);
-  EXPECT_EQ(decoder.msUntilDeadline(100), 25);
-  decoder.tick(124, keys);
-  EXPECT_EQ(describe(keys), "[]");
-  EXPECT_EQ(decoder.msUntilDeadline(124), 1);
-  decoder.tick(125, keys);
-  EXPECT_EQ(describe(keys), "[Esc]");
-  EXPECT_EQ(decoder.msUntilDeadline(125), -1);
-}
-
 // A string's opening bytes alone are Alt and that letter as often as the start of a reply: they
 // wait the Escape timeout, not the string's, so a key typed right after stays a key.
 TEST(KeyDecoderTiming, StringOpenerAloneWaitsOnlyTheEscapeTimeout) {
@@ -415,87 +403,126 @@ TEST(KeyDecoderTiming, StringOpenerAloneWaitsOnlyTheEscapeTimeout) {
   }
 }
 
-TEST(KeyDecoderTiming, OverdueDeadlineIsZero) {
-  KeyDecoder decoder;
-  Keys keys;
-  decoder.feed("\033[", 0, keys);
-  EXPECT_EQ(decoder.msUntilDeadline(1000), 0);
+// One step of a timed run: bytes fed or a tick at a time, a question asked or answered, the
+// deadline looked at, or the keys (and replies) so far compared.
+struct Step {
+  enum Do : std::uint8_t { feed, tick, expectReplies, stopExpecting, deadline, keys, outcome };
+  Do what;
+  std::int64_t ms = 0;
+  std::string bytes = {};  // feed: the bytes; keys, outcome: what describe() gives
+  int wait = 0;            // deadline: what msUntilDeadline(ms) gives
+};
+
+Step feedAt(std::int64_t ms, std::string bytes) {
+  return {.what = Step::feed, .ms = ms, .bytes = std::move(bytes)};
+}
+Step tickAt(std::int64_t ms) {
+  return {.what = Step::tick, .ms = ms};
+}
+Step repliesUntil(std::int64_t ms) {
+  return {.what = Step::expectReplies, .ms = ms};
+}
+Step answered() {
+  return {.what = Step::stopExpecting};
+}
+Step deadlineAt(std::int64_t ms, std::int64_t wait) {
+  return {.what = Step::deadline, .ms = ms, .wait = static_cast<int>(wait)};
+}
+// The keys so far, replies aside.
+Step keysSoFar(std::string keys) {
+  return {.what = Step::keys, .bytes = std::move(keys)};
+}
+// The keys and the replies so far.
+Step outcomeSoFar(std::string outcome) {
+  return {.what = Step::outcome, .bytes = std::move(outcome)};
 }
 
-TEST(KeyDecoderTiming, SequenceInPiecesWithinTheWindow) {
-  KeyDecoder decoder;
-  Keys keys;
-  decoder.feed("\033", 0, keys);
-  decoder.feed("[", 20, keys);
-  // Each byte that extends the sequence restarts the wait.
-  decoder.tick(40, keys);
-  EXPECT_EQ(decoder.msUntilDeadline(40), 5);
-  decoder.feed("A", 44, keys);
-  EXPECT_EQ(describe(keys), "[Up]");
-  EXPECT_EQ(decoder.msUntilDeadline(44), -1);
-}
+struct TimedCase {
+  const char* name;
+  std::vector<Step> steps;
+};
 
-TEST(KeyDecoderTiming, BytesAfterTheTimeoutStandAlone) {
-  KeyDecoder decoder;
-  Keys keys;
-  decoder.feed("\033", 0, keys);
-  decoder.feed("[A", 30, keys);  // no tick in between: the feed settles the Escape first
-  EXPECT_EQ(describe(keys), "[Esc '[' 'A']");
-}
-
-TEST(KeyDecoderTiming, PartialSequenceAtTheTimeoutIsEscape) {
-  KeyDecoder decoder;
-  Keys keys;
-  decoder.feed("\033[1;5", 0, keys);
-  decoder.tick(25, keys);
-  decoder.feed("A", 26, keys);
-  EXPECT_EQ(describe(keys), "[Esc 'A']");
-}
-
-TEST(KeyDecoderTiming, OldMouseReportCutShortIsDroppedAtTheTimeout) {
-  KeyDecoder decoder;
-  Keys keys;
-  decoder.feed("\033[M #", 0, keys);
-  EXPECT_EQ(decoder.msUntilDeadline(0), 25);
-  decoder.tick(25, keys);
-  EXPECT_EQ(decoder.msUntilDeadline(25), -1);
-  decoder.feed("1", 30, keys);  // too late to belong to the report: a typed key
-  EXPECT_EQ(describe(keys), "['1']");
-}
-
-TEST(KeyDecoderTiming, ReplyOverASlowLinkStaysWhole) {
-  KeyDecoder decoder;
-  Keys keys;
-  Replies replies;
-  decoder.feed("\033_Gi=31;O", 0, keys, replies);
-  // Past the Escape timeout a string still waits: it has more than its opening bytes.
-  EXPECT_EQ(decoder.msUntilDeadline(100), kStringTimeoutMs - 100);
-  decoder.feed("K\033", 300, keys, replies);
-  decoder.feed("\\", 700, keys, replies);
-  EXPECT_EQ(describe(keys, replies), "[] {^[_Gi=31;OK^[\\}");
-  EXPECT_EQ(decoder.msUntilDeadline(700), -1);
-}
-
-TEST(KeyDecoderTiming, StringThatStopsComingIsDropped) {
-  KeyDecoder decoder;
-  Keys keys;
-  Replies replies;
-  decoder.feed("\033P1$r0;", 0, keys, replies);
-  decoder.tick(kStringTimeoutMs - 1, keys, replies);
-  EXPECT_EQ(decoder.msUntilDeadline(kStringTimeoutMs - 1), 1);
-  decoder.tick(kStringTimeoutMs, keys, replies);
-  EXPECT_EQ(decoder.msUntilDeadline(kStringTimeoutMs), -1);
-  decoder.feed("x", kStringTimeoutMs + 10, keys, replies);  // typed afterwards: a key again
-  EXPECT_EQ(describe(keys, replies), "['x'] ");
-}
-
-TEST(KeyDecoderTiming, LateCsiReplyIsStillNoKey) {
-  KeyDecoder decoder;
-  Keys keys;
-  Replies replies;
-  decoder.feed("a", 0, keys, replies);
-  decoder.feed("\033[?62;4;22cb", 60'000, keys, replies);
-  EXPECT_EQ(describe(keys, replies), "['a' 'b'] {^[[?62;4;22c}");
+TEST(KeyDecoderTiming, StepsAtTheirTimes) {
+  const TimedCase cases[] = {
+      {"LoneEscapeWaitsForTheTimeout",
+       {deadlineAt(0, -1), feedAt(100, "\033"), deadlineAt(100, 25), tickAt(124), keysSoFar("[]"),
+        deadlineAt(124, 1), tickAt(125), keysSoFar("[Esc]"), deadlineAt(125, -1)}},
+      {"OverdueDeadlineIsZero", {feedAt(0, "\033["), deadlineAt(1000, 0)}},
+      // Each byte that extends the sequence restarts the wait.
+      {"SequenceInPiecesWithinTheWindow",
+       {feedAt(0, "\033"), feedAt(20, "["), tickAt(40), deadlineAt(40, 5), feedAt(44, "A"),
+        keysSoFar("[Up]"), deadlineAt(44, -1)}},
+      // No tick in between: the feed settles the Escape first.
+      {"BytesAfterTheTimeoutStandAlone",
+       {feedAt(0, "\033"), feedAt(30, "[A"), keysSoFar("[Esc '[' 'A']")}},
+      {"PartialSequenceAtTheTimeoutIsEscape",
+       {feedAt(0, "\033[1;5"), tickAt(25), feedAt(26, "A"), keysSoFar("[Esc 'A']")}},
+      // A byte too late to belong to the report is a typed key.
+      {"OldMouseReportCutShortIsDroppedAtTheTimeout",
+       {feedAt(0, "\033[M #"), deadlineAt(0, 25), tickAt(25), deadlineAt(25, -1), feedAt(30, "1"),
+        keysSoFar("['1']")}},
+      // Past the Escape timeout a string still waits: it has more than its opening bytes.
+      {"ReplyOverASlowLinkStaysWhole",
+       {feedAt(0, "\033_Gi=31;O"), deadlineAt(100, kStringTimeoutMs - 100), feedAt(300, "K\033"),
+        feedAt(700, "\\"), outcomeSoFar("[] {^[_Gi=31;OK^[\\}"), deadlineAt(700, -1)}},
+      // What is typed afterwards is a key again.
+      {"StringThatStopsComingIsDropped",
+       {feedAt(0, "\033P1$r0;"), tickAt(kStringTimeoutMs - 1), deadlineAt(kStringTimeoutMs - 1, 1),
+        tickAt(kStringTimeoutMs), deadlineAt(kStringTimeoutMs, -1),
+        feedAt(kStringTimeoutMs + 10, "x"), outcomeSoFar("['x'] ")}},
+      {"LateCsiReplyIsStillNoKey",
+       {feedAt(0, "a"), feedAt(60'000, "\033[?62;4;22cb"),
+        outcomeSoFar("['a' 'b'] {^[[?62;4;22c}")}},
+      // A lone Escape is not held for replies. Once the answers are in, the held bytes are
+      // overdue and settled as an Escape; a string waits for the later of its own timeout and
+      // the replies' time.
+      {"DeadlineWhileRepliesAreExpected",
+       {repliesUntil(1000), feedAt(100, "\033"), deadlineAt(100, kEscapeTimeoutMs),
+        feedAt(110, "["), deadlineAt(110, 890), answered(), deadlineAt(200, 0), tickAt(200),
+        outcomeSoFar("[Esc] "), repliesUntil(2500), feedAt(300, "\033_Gi=31"),
+        deadlineAt(300, 2200), repliesUntil(500), deadlineAt(300, kStringTimeoutMs)}},
+      // A line feed long after a carriage return is a key of its own.
+      {"CrLfAcrossFeeds",
+       {feedAt(0, "\r"), feedAt(5, "\n"), keysSoFar("[Enter]"), feedAt(100, "\r"),
+        feedAt(200, "\n"), keysSoFar("[Enter Enter Enter]")}},
+      // The rest of the second character never came.
+      {"Utf8AcrossFeeds",
+       {feedAt(0, "\xe2"), deadlineAt(0, 25), feedAt(10, "\x95"), feedAt(20, "\x90"),
+        keysSoFar("[#205]"), feedAt(30, "\xe2\x95"), tickAt(55), keysSoFar("[#205 '?']")}},
+  };
+  for (const TimedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    Keys keys;
+    Replies replies;
+    for (std::size_t at = 0; at < c.steps.size(); ++at) {
+      const Step& step = c.steps[at];
+      SCOPED_TRACE("step " + std::to_string(at + 1));
+      switch (step.what) {
+        case Step::feed:
+          decoder.feed(step.bytes, step.ms, keys, replies);
+          break;
+        case Step::tick:
+          decoder.tick(step.ms, keys, replies);
+          break;
+        case Step::expectReplies:
+          decoder.expectReplies(step.ms);
+          break;
+        case Step::stopExpecting:
+          decoder.stopExpectingReplies();
+          break;
+        case Step::deadline:
+          EXPECT_EQ(decoder.msUntilDeadline(step.ms), step.wait) << "at " << step.ms << " ms";
+          break;
+        case Step::keys:
+          EXPECT_EQ(describe(keys), step.bytes);
+          break;
+        case Step::outcome:
+          EXPECT_EQ(describe(keys, replies), step.bytes);
+          break;
+      }
+    }
+  }
 }
 
 // Reads at their times; empty bytes are a wait that ended with nothing.
@@ -597,51 +624,6 @@ TEST(KeyDecoderTiming, WhileRepliesAreExpected) {
     decoder.tick(10'000, keys, replies);
     EXPECT_EQ(describe(keys, replies), describe(c.keys, c.replies));
   }
-}
-
-TEST(KeyDecoderTiming, DeadlineWhileRepliesAreExpected) {
-  KeyDecoder decoder;
-  Keys keys;
-  Replies replies;
-  decoder.expectReplies(1000);
-  decoder.feed("\033", 100, keys, replies);
-  EXPECT_EQ(decoder.msUntilDeadline(100), kEscapeTimeoutMs);  // a lone Escape is not held
-  decoder.feed("[", 110, keys, replies);
-  EXPECT_EQ(decoder.msUntilDeadline(110), 890);
-  // The answers came: the held bytes are overdue, and settled as an Escape.
-  decoder.stopExpectingReplies();
-  EXPECT_EQ(decoder.msUntilDeadline(200), 0);
-  decoder.tick(200, keys, replies);
-  EXPECT_EQ(describe(keys, replies), "[Esc] ");
-  decoder.expectReplies(2500);
-  decoder.feed("\033_Gi=31", 300, keys, replies);
-  EXPECT_EQ(decoder.msUntilDeadline(300), 2200);
-  decoder.expectReplies(500);
-  EXPECT_EQ(decoder.msUntilDeadline(300), kStringTimeoutMs);  // its own timeout is later
-}
-
-TEST(KeyDecoderTiming, CrLfAcrossFeeds) {
-  KeyDecoder decoder;
-  Keys keys;
-  decoder.feed("\r", 0, keys);
-  decoder.feed("\n", 5, keys);
-  EXPECT_EQ(describe(keys), "[Enter]");
-  decoder.feed("\r", 100, keys);
-  decoder.feed("\n", 200, keys);  // a line feed long after is a key of its own
-  EXPECT_EQ(describe(keys), "[Enter Enter Enter]");
-}
-
-TEST(KeyDecoderTiming, Utf8AcrossFeeds) {
-  KeyDecoder decoder;
-  Keys keys;
-  decoder.feed("\xe2", 0, keys);
-  EXPECT_EQ(decoder.msUntilDeadline(0), 25);
-  decoder.feed("\x95", 10, keys);
-  decoder.feed("\x90", 20, keys);
-  EXPECT_EQ(describe(keys), "[#205]");
-  decoder.feed("\xe2\x95", 30, keys);
-  decoder.tick(55, keys);  // the rest never came
-  EXPECT_EQ(describe(keys), "[#205 '?']");
 }
 
 void expectWellFormed(const Keys& keys) {
