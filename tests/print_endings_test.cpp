@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/e2e.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,10 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kWait = 10s;
 constexpr std::string_view kDeviceQuestion = "DO YOU WANT IT ON THE SCREEN OR PRINTER (S/P)";
 constexpr std::string_view kAgainQuestion = "DO YOU WANT TO DO IT AGAIN (Y/N)";
-constexpr std::string_view kMenuPrompt = "Press 1 to 5, or Q to leave:";
 
 const std::string kPaper = readFile(WEATHER_SOURCE_DIR "/charts/testdata/coldchart.paper");
 
@@ -89,12 +88,6 @@ bool processGroupGone(pid_t group) {
   const auto deadline = PtyClock::now() + 5s;
   while (::kill(-group, 0) == 0 && PtyClock::now() < deadline) ::usleep(10'000);
   return ::kill(-group, 0) != 0;
-}
-
-void expectTerminalGivenBack(const PtyTerminal& terminal) {
-  EXPECT_TRUE(sameMode(terminal.mode(), terminal.originalMode()));
-  EXPECT_FALSE(terminal.altScreen()) << terminal.describe();
-  EXPECT_TRUE(terminal.cursorVisible()) << terminal.describe();
 }
 
 struct Ending {
@@ -195,11 +188,7 @@ TEST(PrintEndings, ASessionKilledOutrightLeavesItsJobForTheNextStartWhichSaysSoO
   for (int start = 1; start <= 2; ++start) {
     SCOPED_TRACE("start " + std::to_string(start));
     PtyTerminal terminal(desk.options("weather"));
-    ASSERT_TRUE(terminal.waitForText(kMenuPrompt, kWait)) << terminal.describe();
-    terminal.send("q");
-    ASSERT_TRUE(terminal.waitForExit(kWait)) << terminal.describe();
-    EXPECT_TRUE(terminal.exit().exited && terminal.exit().code == 0) << terminal.exit().describe();
-    expectTerminalGivenBack(terminal);
+    ASSERT_NO_FATAL_FAILURE(leaveFromTheMenu(terminal));
     EXPECT_EQ(terminal.screen().contains(said), start == 1) << terminal.describe();
   }
   EXPECT_TRUE(readFile(desk.fallback()) == kPaper) << "the fallback file is not the chart";
