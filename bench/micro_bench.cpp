@@ -18,7 +18,7 @@
 #include "galeplot/graphics.h"
 #include "galeplot/map_screen.h"
 #include "shell/console.h"
-#include "shell/print_journal.h"
+#include "printer/print_journal.h"
 #include "shell/scripted_device.h"
 #include "skyjudge/forecast.h"
 #include "skyjudge/observations.h"

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/owned_fd.h"
-#include "shell/print_notice.h"
+#include "printer/owned_fd.h"
+#include "printer/print_notice.h"
 
 namespace weather {
 

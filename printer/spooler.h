@@ -15,9 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/lp_process.h"
-#include "shell/print_journal.h"
-#include "shell/print_notice.h"
+#include "printer/lp_process.h"
+#include "printer/print_journal.h"
+#include "printer/print_notice.h"
+#include "printer/printing_device.h"
 
 namespace weather {
 
@@ -54,31 +55,41 @@ SpoolerSettings spoolerSettingsFor(const PrinterPlaces& places);
 inline constexpr std::chrono::milliseconds kPrinterExitWait{5000};
 inline constexpr std::chrono::milliseconds kPrinterExitWaitTerminalGone{1000};
 
-class PrintSpooler {
+// How the suite's end waits for the printer: `stopWaiting` cuts the wait short (it is asked every
+// few milliseconds); `waiting` is told once, with the jobs outstanding, when they are not settled
+// after `quiet`, so that the user hears why the end takes long.
+struct FinishWait {
+  std::function<bool()> stopWaiting;
+  std::chrono::milliseconds quiet{0};
+  std::function<void(std::size_t outstanding)> waiting;
+};
+
+class PrintSpooler : public PrintQueue {
  public:
   explicit PrintSpooler(SpoolerSettings settings);
   // Jobs still with the spooler are waited for, as at the suite's end.
-  ~PrintSpooler();
+  ~PrintSpooler() override;
   PrintSpooler(const PrintSpooler&) = delete;
   PrintSpooler& operator=(const PrintSpooler&) = delete;
 
   // One printer line, as code-page-437 bytes, added to the current job.
-  void line(std::string_view cp437Line);
+  void line(std::string_view cp437Line) override;
   // Ends the current job and submits it; an empty job is no job. Never blocks for long: the job
   // is written to the journal, and lp gets the text through a pipe made large enough to take it
   // at once.
-  void endJob();
+  void endJob() override;
   // Takes the news of submitted jobs: what is left of their text is written, ended lp processes
   // are reaped, and a job that lp refused goes to the fallback. Never blocks.
-  void poll();
+  void poll() override;
   // Waits until every submitted job is settled, `bound` has passed, or `stopWaiting` says so
   // (it is asked every few milliseconds). Gives whether every job is settled.
   bool settleWithin(std::chrono::milliseconds bound,
                     const std::function<bool()>& stopWaiting = nullptr);
   // Ends the lp processes still busy; their jobs go to the fallback, with `why` as the reason.
   void stopOutstanding(const std::string& why);
-  // Ends the current job, waits up to `bound` for every submission, and stops the rest.
-  void finish(std::chrono::milliseconds bound);
+  // Ends the current job, waits up to `bound` for every submission, and stops the rest; the
+  // reason their jobs are given says whether the wait ran out or was cut short.
+  void finish(std::chrono::milliseconds bound, const FinishWait& wait = {});
 
   // Jobs handed to lp and not yet settled.
   std::size_t outstanding() const { return submissions_.size(); }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/spooler.h"
+#include "printer/spooler.h"
 #include "tests/support/temp_dir.h"
 
 namespace weather::testing {
