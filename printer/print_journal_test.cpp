@@ -438,6 +438,29 @@ TEST(PrintJournal, OnlyWholeJobsTheSuiteWroteAreMovedAndTheRestIsLeftAndReported
                 "they are");
 }
 
+// The folder comes from the two values the executable read (XDG_STATE_HOME, HOME); only an
+// absolute one counts, and the state home comes first.
+TEST(PrintJournal, ItsFolderIsUnderTheStateHomeElseTheHomeElseNowhere) {
+  struct Case {
+    std::optional<std::string> stateHome;
+    std::optional<std::string> home;
+    std::optional<std::string> folder;
+  };
+  const Case cases[] = {
+      {"/state", "/home/f", "/state/weather"},
+      {std::nullopt, "/home/f", "/home/f/.local/state/weather"},
+      {"", "/home/f", "/home/f/.local/state/weather"},
+      {"state", "/home/f", "/home/f/.local/state/weather"},
+      {std::nullopt, "home", std::nullopt},
+      {std::nullopt, "", std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(journalFolderFor(c.stateHome, c.home), c.folder)
+        << c.stateHome.value_or("(unset)") << " " << c.home.value_or("(unset)");
+  }
+}
+
 TEST(PrintJournal, AnEntryIsTakenForAJobOnlyWhole) {
   const std::string entry = journalEntry("ONE\nTWO\n");
   EXPECT_TRUE(entry.starts_with("weather-job 1 0000000000000008 ")) << entry;
