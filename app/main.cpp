@@ -14,13 +14,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/settings.h"
 #include "menu/programs.h"
+#include "printer/lp_process.h"
+#include "printer/print_notice.h"
+#include "printer/printing_device.h"
+#include "printer/spooler.h"
 #include "shell/console.h"
-#include "shell/endings.h"
-#include "shell/print_notice.h"
 #include "shell/program_flow.h"
-#include "shell/settings.h"
-#include "shell/spooler.h"
+#include "terminal/endings.h"
 #include "terminal/terminal_device.h"
 
 namespace {
@@ -67,41 +69,30 @@ void say(std::string_view name, std::string_view text) {
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-std::string secondsText(std::chrono::milliseconds span) {
-  return std::to_string((span.count() + 999) / 1000) + " s";
-}
-
 // Settles the print jobs once the terminal is given back: lp gets up to `bound`, and an ending
 // signal that comes meanwhile (Ctrl-C again) cuts the wait short. Jobs lp has not taken then go
 // to the fallback file, and no lp is left running.
 void settlePrinting(std::string_view name, weather::PrintSpooler& printer,
                     std::chrono::milliseconds bound, bool terminalThere) {
-  printer.endJob();
-  const int signalsSoFar = weather::EndingSignals::count();
-  auto cutShort = [signalsSoFar] { return weather::EndingSignals::count() > signalsSoFar; };
-  const auto quiet = std::min(bound, std::chrono::milliseconds(kQuietPrinterWait));
-  bool settled = printer.settleWithin(quiet, cutShort);
-  if (!settled && !cutShort()) {
-    if (terminalThere) {
-      say(name, "waiting up to " + secondsText(bound) + " for the printer to take " +
-                    std::to_string(printer.outstanding()) + " print job" +
-                    (printer.outstanding() == 1 ? "" : "s") + " (Ctrl-C stops waiting)");
-    }
-    settled = printer.settleWithin(bound - quiet, cutShort);
-  }
-  if (!settled) {
-    printer.stopOutstanding(cutShort() ? "the wait for lp was cut short"
-                                       : "lp did not finish within " + secondsText(bound));
-  }
+  printer.finish(bound, {.stopWaiting = weather::EndingSignals::anotherComes(),
+                         .quiet = kQuietPrinterWait,
+                         .waiting = [&](std::size_t outstanding) {
+                           if (terminalThere) say(name, weather::waitingNotice(bound, outstanding));
+                         }});
 }
 
 // Runs the suite until it ends, settles its print jobs and says what the user must know; gives
 // the exit status. Everything it made (the journal's lock among it) is gone when it returns.
 int runSession(std::string_view name) {
   const weather::EndingSignals endings;
+  // lp's exit status must reach the spooler, whatever SIGCHLD setting the suite inherited.
+  weather::keepChildStatuses();
   const weather::Settings settings = weather::readSettings();
   const weather::SpoolerSettings printerSettings =
-      weather::spoolerSettingsFor(settings.printerFile);
+      weather::spoolerSettingsFor({.printerFile = settings.printerFile,
+                                   .searchPath = settings.searchPath,
+                                   .home = settings.home,
+                                   .stateHome = settings.stateHome});
   // Jobs an earlier session could not settle (it was killed outright) go to the fallback file now.
   const weather::Recovery recovery =
       weather::recoverJournal(printerSettings.journal, printerSettings.fallbacks);
@@ -110,11 +101,11 @@ int runSession(std::string_view name) {
   weather::PrintSpooler printer(printerSettings);
   int status = 0;
   try {
-    weather::TerminalDevice device(
+    weather::TerminalDevice terminal(
         STDIN_FILENO, STDOUT_FILENO,
         weather::TerminalSettings{.pauseStepMicroseconds = settings.pauseStepMicroseconds,
-                                  .graphics = graphicsView(settings.graphics)},
-        printer);
+                                  .graphics = graphicsView(settings.graphics)});
+    weather::PrintingDevice device(terminal, printer);
     weather::Console console(device, settings.displayMode);
     const bool isProgram = weather::menu::findProgram(name) != nullptr;
     weather::menu::runSuite(console, isProgram ? name : weather::kMenuName);

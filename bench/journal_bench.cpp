@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/print_journal.h"
+#include "printer/print_journal.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/support/temp_dir.h"
 

@@ -17,8 +17,8 @@
 
 #include "galeplot/graphics.h"
 #include "galeplot/map_screen.h"
+#include "printer/print_journal.h"
 #include "shell/console.h"
-#include "shell/print_journal.h"
 #include "shell/scripted_device.h"
 #include "skyjudge/forecast.h"
 #include "skyjudge/observations.h"

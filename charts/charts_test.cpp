@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "charts/profiles.h"
-#include "shell/printer.h"
+#include "printer/printer.h"
 #include "shell/scripted_device.h"
 #include "tests/support/dialogue.h"
 #include "tests/support/golden.h"

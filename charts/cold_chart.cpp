@@ -1,7 +1,7 @@
 // coldchart: the wind-chill chart and the cold-index notes, as the viewer's profile.
 #include "charts/profiles.h"
 
-#include "shell/display_mode.h"
+#include "shell/display_question.h"
 #include "shell/palette.h"
 
 namespace weather::charts {

@@ -1,7 +1,7 @@
 // hotchart: the heat-index chart and the heat-index notes, as the viewer's profile.
 #include "charts/profiles.h"
 
-#include "shell/display_mode.h"
+#include "shell/display_question.h"
 #include "shell/palette.h"
 
 namespace weather::charts {

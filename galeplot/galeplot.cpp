@@ -6,7 +6,7 @@
 #include <string>
 
 #include "galeplot/map_screen.h"
-#include "shell/display_mode.h"
+#include "shell/display_question.h"
 #include "shell/numbers.h"
 #include "shell/palette.h"
 #include "shell/program_flow.h"

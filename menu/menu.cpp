@@ -3,7 +3,7 @@
 #include <string>
 
 #include "menu/programs.h"
-#include "shell/display_mode.h"
+#include "shell/display_question.h"
 #include "shell/key.h"
 #include "shell/palette.h"
 #include "shell/program_flow.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/display_mode.h"
+#include "shell/display_question.h"
 #include "shell/palette.h"
 #include "shell/program_flow.h"
 

@@ -1,5 +1,6 @@
 // The display mode every program is handed and hands on: colour, monochrome, or not yet settled
-// (the next program asks). The colour question, and the colour changes only colour mode makes.
+// (the next program asks). A plain value: the question that settles it, and the colour changes
+// only colour mode makes, are the console's (shell/display_question.h).
 #pragma once
 
 #include <string_view>
@@ -7,8 +8,6 @@
 #include "shell/key.h"
 
 namespace weather {
-
-class Console;
 
 enum class DisplayMode {
   colour,      // colours as each program chooses them; nobody asks again
@@ -22,10 +21,5 @@ DisplayMode handedInDisplayMode(std::string_view text);
 // The mode the answer to the colour question gives: "M" monochrome, "m" monochrome only for this
 // program (the next one asks again), any other key colour.
 DisplayMode answeredDisplayMode(const Key& answer);
-
-// Sets grey on black, then asks "colour or monochrome" unless the mode is settled.
-void askDisplayMode(Console& console);
-// Sets the colours in colour mode; does nothing in any other mode.
-void applyColour(Console& console, int foreground, int background = 0);
 
 }  // namespace weather

@@ -1,6 +1,7 @@
 // The display mode from every handed-in text and every answer, the colour question, and the
 // colour rule.
 #include "shell/display_mode.h"
+#include "shell/display_question.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/display_mode.h"
+#include "shell/display_question.h"
 #include "shell/numbers.h"
 #include "shell/palette.h"
 

@@ -11,6 +11,7 @@
 #include <climits>
 
 #include "shell/cp437.h"
+#include "shell/utf8.h"
 
 namespace weather {
 
@@ -315,40 +316,30 @@ void KeyDecoder::stepGround(unsigned char byte, bool afterCr, std::int64_t nowMs
   }
   // A UTF-8 lead byte. C0, C1 and F5-F7 can only start overlong or out-of-range characters, but
   // they are taken with their continuation bytes so the whole bad sequence gives one '?'.
-  if (byte >= 0xC0 && byte <= 0xDF) {
-    utf8Value_ = byte & 0x1F;
-    utf8Length_ = 2;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    utf8Value_ = byte & 0x0F;
-    utf8Length_ = 3;
-  } else if (byte >= 0xF0 && byte <= 0xF7) {
-    utf8Value_ = byte & 0x07;
-    utf8Length_ = 4;
-  } else {
+  utf8Length_ = utf8Length(byte);
+  if (utf8Length_ == 0) {
     // A stray continuation byte or a byte UTF-8 never uses.
     out.keys.push_back(ordinaryKey('?'));
     return;
   }
+  utf8Value_ = utf8LeadBits(byte, utf8Length_);
   utf8Needed_ = utf8Length_ - 1;
   heldSinceMs_ = nowMs;
 }
 
 void KeyDecoder::stepUtf8(unsigned char byte, std::int64_t nowMs, Out& out) {
-  if ((byte & 0xC0) != 0x80) {
+  if (!isUtf8Continuation(byte)) {
     // Cut short: the partial character is one bad sequence, and this byte starts afresh.
     utf8Needed_ = 0;
     out.keys.push_back(ordinaryKey('?'));
     step(byte, nowMs, out);
     return;
   }
-  utf8Value_ = (utf8Value_ << 6) | (byte & 0x3F);
+  utf8Value_ = utf8Continue(utf8Value_, byte);
   heldSinceMs_ = nowMs;
   if (--utf8Needed_ > 0) return;
-  const char32_t cp = utf8Value_;
-  const bool valid = (utf8Length_ == 2 && cp >= 0x80) ||
-                     (utf8Length_ == 3 && cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ||
-                     (utf8Length_ == 4 && cp >= 0x10000 && cp <= 0x10FFFF);
-  out.keys.push_back(valid ? typedKey(cp) : ordinaryKey('?'));
+  out.keys.push_back(isUtf8Character(utf8Value_, utf8Length_) ? typedKey(utf8Value_)
+                                                              : ordinaryKey('?'));
 }
 
 KeyDecoder::Verdict KeyDecoder::advance(unsigned char byte) {

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/endings.h"
+#include "terminal/endings.h"
 #include "terminal/terminfo.h"
 
 namespace weather {
@@ -42,13 +42,8 @@ std::string cannotAddressMessage() {
 
 }  // namespace
 
-TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings,
-                               PrintSpooler& printer)
-    : in_(inFd),
-      out_(outFd),
-      settings_(std::move(settings)),
-      renderer_(TerminalCaps{}),
-      printer_(printer) {
+TerminalDevice::TerminalDevice(int inFd, int outFd, TerminalSettings settings)
+    : in_(inFd), out_(outFd), settings_(std::move(settings)), renderer_(TerminalCaps{}) {
   const Terminfo entry = readTerminfo(out_);
   // Every frame places its cells with cursor moves: a terminal that cannot move the cursor would
   // show garbage, so it is refused before anything is written to it.
@@ -91,9 +86,6 @@ Key TerminalDevice::pollKey() {
 }
 
 Key TerminalDevice::waitKey(const Screen& screen) {
-  // The print job ends at every wait, whether or not a key is waiting.
-  printer_.endJob();
-  printer_.poll();
   if (keys_.empty()) waitForInput(0);
   for (;;) {
     // Keys typed ahead are handed out without drawing, so a paste is worked through at once and
@@ -123,10 +115,6 @@ void TerminalDevice::pause(const Screen& screen, long steps) {
 }
 
 void TerminalDevice::present(const Screen& screen) {
-  // Every wait passes here first: what was printed since the last one is a job, submitted before
-  // anything can keep the program waiting.
-  printer_.endJob();
-  printer_.poll();
   takeSignals();
   while (!fits(screen)) {
     if (settleResize()) noticeShown_ = false;  // told again, with the size it has now
@@ -145,10 +133,6 @@ void TerminalDevice::present(const Screen& screen) {
   renderer_.render(screen, frame_);
   frame_ += pendingBell();
   writeAll(frame_);
-}
-
-void TerminalDevice::printerLine(std::string_view line) {
-  printer_.line(line);
 }
 
 // The bell waits for the next frame, so that a burst of refused keys rings it once.

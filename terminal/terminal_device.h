@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "shell/device.h"
-#include "shell/spooler.h"
 #include "terminal/key_decoder.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_description.h"
@@ -21,7 +20,7 @@
 
 namespace weather {
 
-// What the device takes from the platform's settings (shell/settings.h).
+// What the device takes from the platform's settings (app/settings.h).
 struct TerminalSettings {
   long pauseStepMicroseconds = 1000;  // WEATHER_PAUSE_STEP_US
   // WEATHER_GRAPHICS: how the graphics screen is drawn; none: as the terminal's replies say.
@@ -42,12 +41,10 @@ inline constexpr std::int64_t kResizeSettleMicroseconds = 100'000;
 // Thrown when the terminal goes away (end of input, hang-up): the suite ends at once.
 struct TerminalGone {};
 
-// Printer lines go to `printer`, and every wait (a key wait, a pause, a present) ends the print job
-// collected since the last one. The printer outlives the device, so that what it has to tell
-// reaches the terminal after the terminal is given back.
+// It has no printer of its own: a printing device (printer/printing_device.h) stands before it.
 class TerminalDevice : public Device {
  public:
-  TerminalDevice(int inFd, int outFd, TerminalSettings settings, PrintSpooler& printer);
+  TerminalDevice(int inFd, int outFd, TerminalSettings settings);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -56,7 +53,6 @@ class TerminalDevice : public Device {
   Key waitKey(const Screen& screen) override;
   void pause(const Screen& screen, long steps) override;
   void present(const Screen& screen) override;
-  void printerLine(std::string_view line) override;
   void beep() override;
 
   // What the terminal can show. The questions go out at the first call (not with the menu's
@@ -108,7 +104,6 @@ class TerminalDevice : public Device {
   bool described_ = false;
   bool bellPending_ = false;
   bool bellRungThisBurst_ = false;
-  PrintSpooler& printer_;
   int rows_ = 0, columns_ = 0;
   int pixelWidth_ = 0, pixelHeight_ = 0;
   // When the last resize that changed the size came; 0 when none waits to be drawn.

@@ -1,5 +1,5 @@
-// The terminal device on a pseudo-terminal: what it owes the printer (every wait ends the job
-// printed before it), and the questions it asks the terminal, whose replies never become keys.
+// The terminal device on a pseudo-terminal: behind a printing device, every wait ends the job
+// printed before it; and the questions it asks the terminal, whose replies never become keys.
 #include "terminal/terminal_device.h"
 
 #include <fcntl.h>
@@ -14,8 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "printer/printing_device.h"
+#include "printer/spooler.h"
 #include "shell/screen.h"
-#include "shell/spooler.h"
 #include "tests/support/stand_in_lp.h"
 #include "tests/support/temp_dir.h"
 
@@ -48,8 +49,9 @@ TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
   {
     PrintSpooler spooler(settingsFor(recordingLp(dir), dir));
     {
-      TerminalDevice device(slave, slave,
-                            TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler);
+      TerminalDevice terminal(slave, slave,
+                              TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}});
+      PrintingDevice device(terminal, spooler);
       const Screen screen;
       ASSERT_EQ(::write(master, "kk", 2), 2);  // typed ahead: the key waits return at once
       device.printerLine("BEFORE THE KEY");
@@ -111,13 +113,11 @@ class AskedTerminal : public ::testing::Test {
 
   int master_ = -1;
   int slave_ = -1;
-  TempDir dir_;
-  PrintSpooler spooler_{settingsFor("true", dir_)};
 };
 
 TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {
   TerminalDevice device(slave_, slave_,
-                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler_);
+                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}});
   const Screen screen;
   device.present(screen);
   EXPECT_EQ(drain().find("\x1b[c"), std::string::npos);  // the menu's frames ask nothing
@@ -147,7 +147,7 @@ TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {
 TEST_F(AskedTerminal, RepliesInPiecesOverASlowLinkAreNoKeys) {
   ::setenv("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22", 1);  // the wait is 2.5 s
   TerminalDevice device(slave_, slave_,
-                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler_);
+                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}});
   answer("a");
   device.describe(0ms);
   EXPECT_TRUE(drain().ends_with("\x1b[c"));
@@ -166,7 +166,7 @@ TEST_F(AskedTerminal, RepliesInPiecesOverASlowLinkAreNoKeys) {
 
 TEST_F(AskedTerminal, NoAnswerEndsAtTheTimeout) {
   TerminalDevice device(slave_, slave_,
-                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}}, spooler_);
+                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}});
   answer("x");
   // Nothing answers within the second.
   const auto start = std::chrono::steady_clock::now();
@@ -180,7 +180,7 @@ TEST_F(AskedTerminal, NoAnswerEndsAtTheTimeout) {
 TEST_F(AskedTerminal, SetViewAsksNothing) {
   TerminalDevice device(
       slave_, slave_,
-      TerminalSettings{.pauseStepMicroseconds = 0, .graphics = GraphicsView::blocks}, spooler_);
+      TerminalSettings{.pauseStepMicroseconds = 0, .graphics = GraphicsView::blocks});
   device.present(Screen{});
   EXPECT_EQ(drain().find("\x1b[c"), std::string::npos);
   EXPECT_EQ(device.describe(5s).view, GraphicsView::blocks);

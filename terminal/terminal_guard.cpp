@@ -1,7 +1,8 @@
 // The guard's handlers use async-signal-safe calls only. Ctrl-Z gives the terminal back, stops,
 // and takes the terminal again once continued; a fault gives it back and lets the signal do what
 // it always does. Resizes and returns from a suspension reach the waits through a self-pipe.
-// The signals that end the suite from outside belong to shell/endings.h.
+// The signals that end the suite from outside are the ending signals' (terminal/endings.h), whose
+// handler stands beside these.
 #include "terminal/terminal_guard.h"
 
 #include <fcntl.h>
@@ -12,8 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
-#include "shell/endings.h"
+#include "terminal/endings.h"
 
 namespace weather {
 
@@ -25,9 +27,9 @@ struct TerminalState {
   int out = -1;
   termios saved{};
   termios raw{};
-  char enter[128] = {};
+  char enter[kMaxEnterBytes] = {};
   std::size_t enterLength = 0;
-  char leave[160] = {};
+  char leave[kMaxLeaveBytes] = {};
   std::size_t leaveLength = 0;
   int wakeRead = -1;
   int wakeWrite = -1;
@@ -36,8 +38,8 @@ struct TerminalState {
 TerminalState tty;
 
 // The faults of the process itself, and the job-control and resize signals. The signals that end
-// the suite from outside (Ctrl-C, kill, a hang-up) are the ending signals' (shell/endings.h): they
-// end it through the waits, so that print jobs are settled too.
+// the suite from outside (Ctrl-C, kill, a hang-up) are the ending signals' (terminal/endings.h):
+// they end it through the waits, so that print jobs are settled too.
 constexpr int kHandledSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,
                                    SIGSYS,  SIGTRAP, SIGTSTP, SIGCONT, SIGWINCH};
 
@@ -121,8 +123,18 @@ void onSignal(int sig) {
   }
 }
 
-void copyInto(char* target, std::size_t capacity, std::size_t& length, std::string_view text) {
-  length = std::min(text.size(), capacity);
+// Refused before anything is taken or changed: a string cut short would leave the terminal half
+// set up or half restored.
+void checkBound(std::string_view what, std::string_view text, std::size_t capacity) {
+  if (text.size() > capacity) {
+    throw TerminalError("the terminal's " + std::string(what) + " string is " +
+                        std::to_string(text.size()) + " bytes long; the guard holds at most " +
+                        std::to_string(capacity));
+  }
+}
+
+void copyInto(char* target, std::size_t& length, std::string_view text) {
+  length = text.size();
   std::memcpy(target, text.data(), length);
 }
 
@@ -130,6 +142,8 @@ void copyInto(char* target, std::size_t capacity, std::size_t& length, std::stri
 
 TerminalGuard::TerminalGuard(int in, int out, std::string_view enter, std::string_view leave) {
   if (tty.active) throw TerminalError("the terminal is already in use");
+  checkBound("enter", enter, sizeof tty.enter);
+  checkBound("leave", leave, sizeof tty.leave);
   termios saved{};
   if (::tcgetattr(in, &saved) != 0) throw TerminalError("standard input is not a terminal");
   int pipeFds[2];
@@ -150,8 +164,8 @@ TerminalGuard::TerminalGuard(int in, int out, std::string_view enter, std::strin
   tty.raw.c_cflag |= CS8;
   tty.raw.c_cc[VMIN] = 1;
   tty.raw.c_cc[VTIME] = 0;
-  copyInto(tty.enter, sizeof tty.enter, tty.enterLength, enter);
-  copyInto(tty.leave, sizeof tty.leave, tty.leaveLength, leave);
+  copyInto(tty.enter, tty.enterLength, enter);
+  copyInto(tty.leave, tty.leaveLength, leave);
 
   for (int sig : kHandledSignals) install(sig);
   ::signal(SIGPIPE, SIG_IGN);
@@ -171,12 +185,13 @@ TerminalGuard::~TerminalGuard() {
 }
 
 void TerminalGuard::setLeave(std::string_view leave) {
+  checkBound("leave", leave, sizeof tty.leave);
   // No handler may read the bytes half written.
   sigset_t all;
   sigset_t saved;
   sigfillset(&all);
   ::pthread_sigmask(SIG_BLOCK, &all, &saved);
-  copyInto(tty.leave, sizeof tty.leave, tty.leaveLength, leave);
+  copyInto(tty.leave, tty.leaveLength, leave);
   ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 

@@ -1,7 +1,10 @@
 // The wording of the printer's notices, and the plain-text rule every notice line passes.
-#include "shell/print_notice.h"
+#include "printer/print_notice.h"
 
 #include <cstdint>
+
+#include "printer/print_files.h"
+#include "shell/utf8.h"
 
 namespace weather {
 
@@ -36,33 +39,10 @@ struct Character {
 };
 
 Character firstCharacter(std::string_view text) {
-  const auto lead = static_cast<std::uint8_t>(text[0]);
-  if (lead < 0x80) return {1, lead >= 0x20 && lead < 0x7F};
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07u;
-  } else {
-    return {1, false};
-  }
-  if (text.size() < length) return {1, false};
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<std::uint8_t>(text[i]);
-    if ((next & 0xC0u) != 0x80u) return {1, false};
-    code = (code << 6) | (next & 0x3Fu);
-  }
-  const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return {1, false};
-  }
-  return {length, code > 0x9F};  // U+0080-U+009F are the C1 controls
+  const Utf8Character read = firstUtf8Character(text);
+  if (!read.wellFormed) return {1, false};
+  // Printable: no C0 control, no DEL, no C1 control (U+0080-U+009F).
+  return {read.length, (read.code >= 0x20 && read.code < 0x7F) || read.code > 0x9F};
 }
 
 std::string noFileText(const PrintReport& report) {
@@ -79,7 +59,7 @@ std::string plainLine(std::string_view text, std::size_t limit) {
     if (characters == limit) {
       // Room for the ellipsis: the last three characters give way to it.
       for (int dropped = 0; dropped < 3 && !line.empty(); ++dropped) {
-        while (!line.empty() && (static_cast<std::uint8_t>(line.back()) & 0xC0u) == 0x80u) {
+        while (!line.empty() && isUtf8Continuation(static_cast<unsigned char>(line.back()))) {
           line.pop_back();
         }
         if (!line.empty()) line.pop_back();
@@ -96,6 +76,17 @@ std::string plainLine(std::string_view text, std::size_t limit) {
     ++characters;
   }
   return line;
+}
+
+std::string durationText(std::chrono::milliseconds span) {
+  if (span.count() % 1000 == 0) return std::to_string(span.count() / 1000) + " s";
+  return std::to_string(span.count()) + " ms";
+}
+
+std::string waitingNotice(std::chrono::milliseconds bound, std::size_t outstanding) {
+  return "waiting up to " + durationText(bound) + " for the printer to take " +
+         std::to_string(outstanding) + " print job" + (outstanding == 1 ? "" : "s") +
+         " (Ctrl-C stops waiting)";
 }
 
 std::string printNotice(const PrintReport& report) {
@@ -165,7 +156,7 @@ std::string recoveryNotice(const Recovery& recovery) {
   } else {
     text += (found == 1 ? " is still in " : " are still in ") + recovery.journal;
   }
-  return text + " (no weather-printout.txt could be written)";
+  return text + " (no " + std::string(kFallbackFileName) + " could be written)";
 }
 
 std::string foreignNotice(const Recovery& recovery) {

@@ -1,6 +1,6 @@
 // lp as a child process. It leads a session and process group of its own, so that neither the
 // terminal's keys nor its hang-up reach it, and so that stopping it ends whatever it started.
-#include "shell/lp_process.h"
+#include "printer/lp_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -105,6 +105,17 @@ int spawnDetached(const std::string& program, std::string name, int input, int e
 }
 
 }  // namespace
+
+void keepChildStatuses() {
+  struct sigaction current {};
+  if (::sigaction(SIGCHLD, nullptr, &current) == 0 &&
+      (current.sa_handler == SIG_IGN || (current.sa_flags & SA_NOCLDWAIT) != 0)) {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGCHLD, &standard, nullptr);
+  }
+}
 
 std::optional<std::string> findCommand(const std::string& name,
                                        std::optional<std::string_view> searchPath) {

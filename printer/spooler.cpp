@@ -2,7 +2,7 @@
 // job goes into a pipe large enough to hold it, its end is noticed at a later wait, and only the
 // suite's end waits, for a bounded time. lp's exit status is the only word taken on whether the
 // job reached the queue; anything but 0 sends the job to a file.
-#include "shell/spooler.h"
+#include "printer/spooler.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "shell/print_files.h"
-#include "shell/printer.h"
+#include "printer/print_files.h"
+#include "printer/printer.h"
 
 namespace weather {
 
@@ -21,14 +21,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kFallbackName = "weather-printout.txt";
 // While the suite ends, submissions are looked at this often at the least.
 constexpr std::chrono::milliseconds kFinishStep{10};
-
-std::string durationText(std::chrono::milliseconds span) {
-  if (span.count() % 1000 == 0) return std::to_string(span.count() / 1000) + " s";
-  return std::to_string(span.count()) + " ms";
-}
 
 // The last line lp wrote that holds more than blanks.
 std::string lastLine(std::string_view text) {
@@ -43,26 +37,21 @@ void addOnce(std::vector<std::string>& paths, const std::string& path) {
   if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
 }
 
-std::optional<std::string_view> searchPath() {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return std::nullopt;
-  return std::string_view(path);
-}
-
 }  // namespace
 
-SpoolerSettings spoolerSettingsFor(std::string printerFile) {
+SpoolerSettings spoolerSettingsFor(const PrinterPlaces& places) {
   SpoolerSettings settings;
-  settings.file = std::move(printerFile);
+  settings.file = places.printerFile;
+  settings.searchPath = places.searchPath;
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
-  settings.fallbacks.push_back(error ? std::string(kFallbackName)
-                                     : (here / kFallbackName).string());
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    const std::string inHome = (std::filesystem::path(home) / kFallbackName).string();
+  settings.fallbacks.push_back(error ? std::string(kFallbackFileName)
+                                     : (here / kFallbackFileName).string());
+  if (places.home && !places.home->empty()) {
+    const std::string inHome = (std::filesystem::path(*places.home) / kFallbackFileName).string();
     if (inHome != settings.fallbacks.front()) settings.fallbacks.push_back(inHome);
   }
-  settings.journal = journalFolderFromEnvironment();
+  settings.journal = journalFolderFor(places.stateHome, places.home);
   return settings;
 }
 
@@ -70,16 +59,6 @@ PrintSpooler::PrintSpooler(SpoolerSettings settings)
     : settings_(std::move(settings)), journal_(settings_.journal) {
   report_.tried = settings_.fallbacks;
   report_.heldIn = journal_.folder();
-  // lp's exit status is its word on the job: with SIGCHLD ignored (a setting a program can
-  // inherit from whoever started it) the kernel would reap lp unseen.
-  struct sigaction current {};
-  if (::sigaction(SIGCHLD, nullptr, &current) == 0 &&
-      (current.sa_handler == SIG_IGN || (current.sa_flags & SA_NOCLDWAIT) != 0)) {
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    ::sigaction(SIGCHLD, &standard, nullptr);
-  }
 }
 
 PrintSpooler::~PrintSpooler() {
@@ -137,10 +116,18 @@ void PrintSpooler::stopOutstanding(const std::string& why) {
   settleInOrder();
 }
 
-void PrintSpooler::finish(std::chrono::milliseconds bound) {
+void PrintSpooler::finish(std::chrono::milliseconds bound, const FinishWait& wait) {
   endJob();
-  if (!settleWithin(bound)) {
-    stopOutstanding(commandName() + " did not finish within " + durationText(bound));
+  const auto cutShort = [&wait] { return wait.stopWaiting && wait.stopWaiting(); };
+  const auto quiet = wait.waiting ? std::min(bound, wait.quiet) : bound;
+  bool settled = settleWithin(quiet, wait.stopWaiting);
+  if (!settled && !cutShort() && quiet < bound) {
+    wait.waiting(outstanding());
+    settled = settleWithin(bound - quiet, wait.stopWaiting);
+  }
+  if (!settled) {
+    stopOutstanding(cutShort() ? "the wait for " + commandName() + " was cut short"
+                               : commandName() + " did not finish within " + durationText(bound));
   }
 }
 
@@ -150,7 +137,7 @@ void PrintSpooler::submit(std::string text) {
   // On the disk before lp sees it: from here on no ending of the suite can lose the job.
   submission.entry = journal_.keep(submission.text);
   if (!submission.entry) submission.copiedTo = copyAtOnce(submission.text);
-  const std::optional<std::string> program = findCommand(settings_.command, searchPath());
+  const std::optional<std::string> program = findCommand(settings_.command, settings_.searchPath);
   std::optional<std::string> problem = commandName() + " was not found";
   if (program) problem = submission.lp.start(*program, commandName(), submission.text.size());
   if (problem) {
@@ -202,14 +189,14 @@ std::string PrintSpooler::whyMissed(const Submission& submission) const {
 // Should lp take it after all, it is on paper and in the file.
 std::optional<std::string> PrintSpooler::copyAtOnce(const std::string& text) {
   if (report_.journalProblem.empty()) report_.journalProblem = journal_.problem();
-  for (const std::string& path : settings_.fallbacks) {
-    if (appendToFile(path, text, PrintFile::own)) continue;
+  std::optional<std::string> taker = appendToFallback(settings_.fallbacks, text);
+  if (taker) {
     ++report_.copied;
-    addOnce(report_.copiedTo, path);
-    return path;
+    addOnce(report_.copiedTo, *taker);
+  } else {
+    ++report_.unprotected;
   }
-  ++report_.unprotected;
-  return std::nullopt;
+  return taker;
 }
 
 void PrintSpooler::missed(const std::string& text, const std::string& reason,
@@ -221,10 +208,9 @@ void PrintSpooler::missed(const std::string& text, const std::string& reason,
     addOnce(report_.keptIn, *copiedTo);
     return;
   }
-  for (const std::string& path : settings_.fallbacks) {
-    if (appendToFile(path, text, PrintFile::own)) continue;
+  if (const std::optional<std::string> taker = appendToFallback(settings_.fallbacks, text)) {
     ++report_.kept;
-    addOnce(report_.keptIn, path);
+    addOnce(report_.keptIn, *taker);
     if (entry) journal_.forget(*entry);
     return;
   }

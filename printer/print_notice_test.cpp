@@ -1,6 +1,6 @@
 // The printer's notices: their wording for every mix of kept, held and lost jobs, and the
 // plain-text rule that keeps lp's words and folder names from acting on the terminal.
-#include "shell/print_notice.h"
+#include "printer/print_notice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,12 @@
 // The signals that end the suite. Each one is caught and noted, and the suite's waits answer it
 // by ending through the same path as leaving from the menu: the terminal is given back, print
 // jobs are settled, and only then does the process end, by the same signal, so whoever started
-// the suite sees how it ended.
+// the suite sees how it ended. Its handler and its global stand here, beside the terminal
+// guard's; it needs no terminal (a session without one ends by the same signals), so it
+// includes nothing of the terminal and is a library of its own (weather_endings).
 #pragma once
+
+#include <functional>
 
 namespace weather {
 
@@ -24,8 +28,9 @@ class EndingSignals {
 
   // The first ending signal that came, or 0.
   static int received();
-  // How many ending signals have come: a second one cuts short what the ending still waits for.
-  static int count();
+  // Whether another ending signal came after this call: a second one (Ctrl-C again) cuts short
+  // what the ending still waits for.
+  static std::function<bool()> anotherComes();
   // Readable once an ending signal came (never drained): a wait that polls it wakes at once.
   static int wakeFd();
   // Called from the handler, when the suite has not answered two signals and a third comes: it

@@ -1,7 +1,7 @@
 // The print spooler against stand-ins for lp: small shell scripts in a temporary folder that
-// record their job, refuse it, hang, or stop reading. The terminal device's part (a wait ends a
-// job) is tested on a pseudo-terminal.
-#include "shell/spooler.h"
+// record their job, refuse it, hang, or stop reading. Where a job ends is the printing device's
+// part (printing_device_test.cpp); the journal's, print_journal_test.cpp.
+#include "printer/spooler.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -167,12 +167,11 @@ TEST(PrintSpooler, JobsKeptInTheFallbackStayInTheOrderTheyWerePrinted) {
 
 TEST(PrintSpooler, LpNotOnThePathIsAMissingLp) {
   TempDir dir;
-  const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  ::setenv("PATH", dir.path().c_str(), 1);
-  PrintSpooler spooler(settingsFor("lp", dir));
+  SpoolerSettings settings = settingsFor("lp", dir);
+  settings.searchPath = dir.path();
+  PrintSpooler spooler(std::move(settings));
   spooler.line("A LINE");
   spooler.finish(5s);
-  ::setenv("PATH", savedPath.c_str(), 1);
   EXPECT_EQ(readFile(dir / "weather-printout.txt"), "A LINE\n");
   EXPECT_EQ(spooler.report().reason, "lp was not found");
 }
@@ -262,6 +261,7 @@ TEST(PrintSpooler, AFallbackThatCannotBeWrittenGivesWayToTheNext) {
   const std::string here = dir / "gone/weather-printout.txt";
   const std::string home = dir / "weather-printout.txt";
   PrintSpooler spooler(SpoolerSettings{.command = dir / "no-such-lp",
+                                       .searchPath = std::nullopt,
                                        .file = dir / "gone/paper.txt",
                                        .fallbacks = {here, home},
                                        .journal = std::nullopt});
@@ -277,8 +277,11 @@ TEST(PrintSpooler, AJobNoFileCanHoldIsReportedLost) {
   TempDir dir;
   const std::string here = dir / "gone/weather-printout.txt";
   const std::string home = dir / "also-gone/weather-printout.txt";
-  PrintSpooler spooler(SpoolerSettings{
-      .command = dir / "no-such-lp", .file = {}, .fallbacks = {here, home}, .journal = {}});
+  PrintSpooler spooler(SpoolerSettings{.command = dir / "no-such-lp",
+                                       .searchPath = std::nullopt,
+                                       .file = {},
+                                       .fallbacks = {here, home},
+                                       .journal = {}});
   spooler.line("NOWHERE");
   spooler.finish(5s);
   EXPECT_EQ(spooler.report().lost, 1);
@@ -286,126 +289,6 @@ TEST(PrintSpooler, AJobNoFileCanHoldIsReportedLost) {
             "the printer could not take 1 print job (no-such-lp was not found), "
             "and it is lost: " +
                 here + " and " + home + " could not be written");
-}
-
-// The journal's job entries, each as its text, in the order of their names.
-std::vector<std::string> journalJobs(const TempDir& dir) {
-  std::vector<std::string> names;
-  if (!fs::exists(dir / "journal")) return {};
-  for (const auto& entry : fs::directory_iterator(dir / "journal")) {
-    if (entry.path().extension() == ".job") names.push_back(entry.path().string());
-  }
-  std::sort(names.begin(), names.end());
-  std::vector<std::string> jobs;
-  for (const std::string& name : names) {
-    const std::string entry = readFile(name);
-    jobs.push_back(std::string(journalJob(entry).value_or("(no whole entry)")));
-  }
-  return jobs;
-}
-
-std::size_t lockFiles(const TempDir& dir) {
-  std::size_t count = 0;
-  if (!fs::exists(dir / "journal")) return 0;
-  for (const auto& entry : fs::directory_iterator(dir / "journal")) {
-    if (entry.path().extension() == ".lock") ++count;
-  }
-  return count;
-}
-
-// An lp that takes its job only once the test lets it: the job is with lp and not yet taken.
-std::string lpWaitingFor(const TempDir& dir, const std::string& go) {
-  return writeScript(
-      dir, "lp", "while [ ! -e " + go + " ]; do sleep 0.02; done\ncat > " + (dir / "job") + "\n");
-}
-
-TEST(PrintJournal, AJobIsOnTheDiskUntilLpHasTakenIt) {
-  TempDir dir;
-  {
-    PrintSpooler spooler(settingsFor(lpWaitingFor(dir, dir / "go"), dir));
-    spooler.line("WIND CHILL");
-    spooler.endJob();
-    spooler.poll();
-    EXPECT_EQ(journalJobs(dir), std::vector<std::string>{"WIND CHILL\n"});
-    EXPECT_EQ(lockFiles(dir), 1u);
-    std::ofstream(dir / "go").flush();
-    spooler.finish(10s);
-    EXPECT_EQ(spooler.report().delivered, 1);
-    EXPECT_TRUE(journalJobs(dir).empty());
-  }
-  EXPECT_EQ(readFile(dir / "job"), "WIND CHILL\n");
-  EXPECT_EQ(lockFiles(dir), 0u);
-  EXPECT_FALSE(fs::exists(dir / "weather-printout.txt"));
-  // A session that never prints leaves nothing behind.
-  TempDir quiet;
-  { PrintSpooler spooler(settingsFor(recordingLp(quiet), quiet)); }
-  EXPECT_FALSE(fs::exists(quiet / "journal"));
-}
-
-TEST(PrintJournal, AJobNoFileCanTakeIsHeldForALaterStartWhichMovesItOnce) {
-  TempDir dir;
-  const std::string fallback = dir / "later/weather-printout.txt";
-  {
-    PrintSpooler spooler(SpoolerSettings{.command = dir / "no-such-lp",
-                                         .file = {},
-                                         .fallbacks = {fallback},
-                                         .journal = dir / "journal"});
-    spooler.line("FIRST");
-    spooler.endJob();
-    spooler.line("SECOND");
-    spooler.finish(5s);
-    EXPECT_EQ(spooler.report().held, 2);
-    EXPECT_EQ(spooler.report().lost, 0);
-  }
-  EXPECT_EQ(journalJobs(dir), (std::vector<std::string>{"FIRST\n", "SECOND\n"}));
-  // Still no folder for the fallback: the next start leaves them where they are.
-  const Recovery none = recoverJournal(dir / "journal", {fallback});
-  EXPECT_EQ(none.left, 2);
-  fs::create_directory(dir / "later");
-  const Recovery recovery = recoverJournal(dir / "journal", {fallback});
-  EXPECT_EQ(recovery.moved, 2);
-  EXPECT_EQ(recovery.movedTo, std::vector<std::string>{fallback});
-  EXPECT_EQ(readFile(fallback), "FIRST\nSECOND\n");
-  EXPECT_TRUE(journalJobs(dir).empty());
-  EXPECT_EQ(lockFiles(dir), 0u);
-  EXPECT_EQ(recoverJournal(dir / "journal", {fallback}).moved, 0);
-}
-
-TEST(PrintJournal, JobsOfASessionKilledOutrightGoToTheFallbackAtTheNextStart) {
-  TempDir dir;
-  const std::string hungLp = writeScript(dir, "lp", "sleep 60\n");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t session = ::fork();
-  ASSERT_GE(session, 0);
-  if (session == 0) {
-    PrintSpooler spooler(settingsFor(hungLp, dir));
-    spooler.line("KILLED WHILE LP HELD IT");
-    spooler.endJob();
-    (void)!::write(ready[1], "r", 1);
-    ::pause();
-    ::_exit(0);
-  }
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  ::close(ready[1]);
-
-  // While the session lives, its jobs are its own.
-  EXPECT_EQ(recoverJournal(dir / "journal", {dir / "weather-printout.txt"}).moved, 0);
-  // A session that is still writing its lock or a job is left alone too.
-  PrintSpooler live(settingsFor(hungLp, dir));
-  live.line("ANOTHER SESSION'S JOB");
-  live.endJob();
-
-  ::kill(session, SIGKILL);
-  ::waitpid(session, nullptr, 0);
-  const Recovery recovery = recoverJournal(dir / "journal", {dir / "weather-printout.txt"});
-  EXPECT_EQ(recovery.moved, 1);
-  EXPECT_EQ(readFile(dir / "weather-printout.txt"), "KILLED WHILE LP HELD IT\n");
-  EXPECT_EQ(journalJobs(dir), std::vector<std::string>{"ANOTHER SESSION'S JOB\n"});
-  EXPECT_EQ(lockFiles(dir), 1u);
-  live.stopOutstanding("the test is over");
 }
 
 TEST(PrintSpooler, APrinterFileNobodyReadsNeverHoldsTheProgram) {
@@ -425,16 +308,24 @@ TEST(PrintSpooler, APrinterFileNobodyReadsNeverHoldsTheProgram) {
 TEST(PrintSpooler, SettingsComeFromThePrinterFileAndTheUsersFolders) {
   TempDir dir;
   const fs::path savedHere = fs::current_path();
-  const char* savedHome = std::getenv("HOME");
-  const std::string home = savedHome != nullptr ? savedHome : "";
   fs::current_path(dir.path());
-  ::setenv("HOME", "/home/forecaster", 1);
-  const SpoolerSettings settings = spoolerSettingsFor("paper.txt");
-  const SpoolerSettings noFile = spoolerSettingsFor("");
-  if (savedHome != nullptr) ::setenv("HOME", home.c_str(), 1);
+  const SpoolerSettings settings = spoolerSettingsFor({.printerFile = "paper.txt",
+                                                       .searchPath = "/opt/print/bin",
+                                                       .home = "/home/forecaster",
+                                                       .stateHome = std::nullopt});
+  const SpoolerSettings noFile = spoolerSettingsFor({.printerFile = "",
+                                                     .searchPath = std::nullopt,
+                                                     .home = "/home/forecaster",
+                                                     .stateHome = std::nullopt});
+  const SpoolerSettings noHome = spoolerSettingsFor(
+      {.printerFile = "", .searchPath = std::nullopt, .home = "", .stateHome = std::nullopt});
   fs::current_path(savedHere);
 
   EXPECT_EQ(settings.command, "lp");
+  EXPECT_EQ(settings.searchPath, "/opt/print/bin");
+  EXPECT_EQ(settings.journal, "/home/forecaster/.local/state/weather");
+  EXPECT_EQ(noHome.journal, std::nullopt);
+  EXPECT_EQ(noHome.fallbacks.size(), 1u);
   EXPECT_EQ(settings.file, "paper.txt");
   EXPECT_EQ(noFile.file, "");
   EXPECT_EQ(settings.fallbacks,

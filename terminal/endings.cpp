@@ -1,7 +1,7 @@
 // The handler only notes the signal and wakes the waits through a pipe; everything else is done
 // by the suite's own code when the wait answers. Blocking calls are interrupted (no SA_RESTART),
 // so even a write to a terminal that stopped reading comes back to be answered.
-#include "shell/endings.h"
+#include "terminal/endings.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -120,8 +120,9 @@ int EndingSignals::received() {
   return ending.first;
 }
 
-int EndingSignals::count() {
-  return ending.count;
+std::function<bool()> EndingSignals::anotherComes() {
+  const int soFar = ending.count;
+  return [soFar] { return ending.count > soFar; };
 }
 
 int EndingSignals::wakeFd() {

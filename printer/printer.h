@@ -1,5 +1,5 @@
 // Printer lines as they leave the suite: UTF-8 text, one line feed a line, like the screen's
-// characters. The spooler (shell/spooler.h) takes them from there.
+// characters. The spooler (printer/spooler.h) takes them from there.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // Print files against what a user can name or plant: FIFOs with and without a reader, devices,
-// folders, symbolic links, a file that can take only part of a job; and where lp is looked for.
-#include "shell/print_files.h"
+// folders, symbolic links, a file that can take only part of a job; and the chain of fallback
+// files.
+#include "printer/print_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/lp_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace weather {
@@ -99,35 +99,18 @@ TEST(AppendToFile, AJobThatDoesNotFitLeavesTheFileAsItWas) {
   EXPECT_EQ(readFile(dir / "paper.txt"), "EARLIER\n");
 }
 
-TEST(FindCommand, LooksOnlyInAbsoluteFolders) {
+// The first fallback file that takes a job holds it; the rest are not touched.
+TEST(AppendToFallback, TheFirstFileThatTakesTheJobHoldsIt) {
   TempDir dir;
-  fs::create_directory(dir / "bin");
-  for (const std::string& path : {dir / "lp", dir / "bin/lp"}) {
-    std::ofstream(path) << "#!/bin/sh\n";
-    fs::permissions(path, fs::perms::owner_all);
-  }
-  fs::create_directory(dir / "bin/folder-lp");
-  const fs::path saved = fs::current_path();
-  fs::current_path(dir.path());  // an lp in the current folder must never be found
-  struct Case {
-    std::optional<std::string> path;
-    std::optional<std::string> found;
-  };
-  const Case cases[] = {
-      {"", std::nullopt},
-      {":", std::nullopt},
-      {".", std::nullopt},
-      {"/nonexistent:", std::nullopt},
-      {"bin", std::nullopt},
-      {"::" + dir / "bin", dir / "bin/lp"},
-      {dir / "bin/:", dir / "bin/lp"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(findCommand("lp", c.path), c.found) << *c.path;
-  EXPECT_EQ(findCommand("folder-lp", dir / "bin"), std::nullopt);
-  EXPECT_EQ(findCommand(dir / "lp", ""), dir / "lp");  // a path is taken as it is
-  const std::optional<std::string> sh = findCommand("sh", std::nullopt);
-  EXPECT_TRUE(sh == "/usr/bin/sh" || sh == "/bin/sh") << sh.value_or("(none)");
-  fs::current_path(saved);
+  fs::create_directory(dir / "folder");
+  const std::string here = dir / "weather-printout.txt";
+  const std::string home = dir / "home.txt";
+  EXPECT_EQ(appendToFallback({dir / "folder", here, home}, kJob), here);
+  EXPECT_EQ(appendToFallback({here, home}, kJob), here);
+  EXPECT_EQ(readFile(here), "A CHART\nA CHART\n");
+  EXPECT_FALSE(fs::exists(home));
+  EXPECT_EQ(appendToFallback({dir / "folder", "/dev/null"}, kJob), std::nullopt);
+  EXPECT_EQ(appendToFallback({}, kJob), std::nullopt);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The journal against what a user's state folder may hold or become: links, a file where the
 // folder should be, a full disk, FIFOs and files named like jobs that the suite never wrote, and
 // several starts moving the same held jobs at once.
-#include "shell/print_journal.h"
+#include "printer/print_journal.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/spooler.h"
+#include "printer/spooler.h"
 #include "tests/support/stand_in_lp.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,6 +35,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using testing::readFile;
+using testing::recordingLp;
+using testing::settingsFor;
 using testing::TempDir;
 using testing::writeScript;
 
@@ -146,6 +149,7 @@ TEST(PrintJournal, AJobTheJournalCannotKeepGoesToTheFallbackFileAtOnce) {
     const std::string fallback = dir / "weather-printout.txt";
     // lp holds the job without taking it: a session killed now would lose it but for the file.
     PrintSpooler spooler(SpoolerSettings{.command = writeScript(dir, "lp", "exec sleep 60\n"),
+                                         .searchPath = std::nullopt,
                                          .file = {},
                                          .fallbacks = {fallback},
                                          .journal = c.spoil(dir)});
@@ -173,6 +177,7 @@ TEST(PrintJournal, AJobNeitherTheJournalNorAFileCanKeepIsSaidToBeUnprotected) {
   writeBytes(dir / "journal", "not a folder\n");
   const std::string gone = dir / "gone/weather-printout.txt";
   PrintSpooler spooler(SpoolerSettings{.command = testing::recordingLp(dir),
+                                       .searchPath = std::nullopt,
                                        .file = {},
                                        .fallbacks = {gone},
                                        .journal = dir / "journal"});
@@ -433,6 +438,29 @@ TEST(PrintJournal, OnlyWholeJobsTheSuiteWroteAreMovedAndTheRestIsLeftAndReported
                 "they are");
 }
 
+// The folder comes from the two values the executable read (XDG_STATE_HOME, HOME); only an
+// absolute one counts, and the state home comes first.
+TEST(PrintJournal, ItsFolderIsUnderTheStateHomeElseTheHomeElseNowhere) {
+  struct Case {
+    std::optional<std::string> stateHome;
+    std::optional<std::string> home;
+    std::optional<std::string> folder;
+  };
+  const Case cases[] = {
+      {"/state", "/home/f", "/state/weather"},
+      {std::nullopt, "/home/f", "/home/f/.local/state/weather"},
+      {"", "/home/f", "/home/f/.local/state/weather"},
+      {"state", "/home/f", "/home/f/.local/state/weather"},
+      {std::nullopt, "home", std::nullopt},
+      {std::nullopt, "", std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(journalFolderFor(c.stateHome, c.home), c.folder)
+        << c.stateHome.value_or("(unset)") << " " << c.home.value_or("(unset)");
+  }
+}
+
 TEST(PrintJournal, AnEntryIsTakenForAJobOnlyWhole) {
   const std::string entry = journalEntry("ONE\nTWO\n");
   EXPECT_TRUE(entry.starts_with("weather-job 1 0000000000000008 ")) << entry;
@@ -445,6 +473,129 @@ TEST(PrintJournal, AnEntryIsTakenForAJobOnlyWhole) {
     EXPECT_FALSE(journalJob(changed).has_value()) << "changed at " << at;
   }
   EXPECT_FALSE(journalJob(entry + "\n").has_value());
+}
+
+// The journal seen through the spooler: a job is on the disk from its end until lp took it, and
+// what a session could not settle is moved by the next start.
+// The journal's job entries, each as its text, in the order of their names.
+std::vector<std::string> journalJobs(const TempDir& dir) {
+  std::vector<std::string> names;
+  if (!fs::exists(dir / "journal")) return {};
+  for (const auto& entry : fs::directory_iterator(dir / "journal")) {
+    if (entry.path().extension() == ".job") names.push_back(entry.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> jobs;
+  for (const std::string& name : names) {
+    const std::string entry = readFile(name);
+    jobs.push_back(std::string(journalJob(entry).value_or("(no whole entry)")));
+  }
+  return jobs;
+}
+
+std::size_t lockFiles(const TempDir& dir) {
+  std::size_t count = 0;
+  if (!fs::exists(dir / "journal")) return 0;
+  for (const auto& entry : fs::directory_iterator(dir / "journal")) {
+    if (entry.path().extension() == ".lock") ++count;
+  }
+  return count;
+}
+
+// An lp that takes its job only once the test lets it: the job is with lp and not yet taken.
+std::string lpWaitingFor(const TempDir& dir, const std::string& go) {
+  return writeScript(
+      dir, "lp", "while [ ! -e " + go + " ]; do sleep 0.02; done\ncat > " + (dir / "job") + "\n");
+}
+
+TEST(PrintJournal, AJobIsOnTheDiskUntilLpHasTakenIt) {
+  TempDir dir;
+  {
+    PrintSpooler spooler(settingsFor(lpWaitingFor(dir, dir / "go"), dir));
+    spooler.line("WIND CHILL");
+    spooler.endJob();
+    spooler.poll();
+    EXPECT_EQ(journalJobs(dir), std::vector<std::string>{"WIND CHILL\n"});
+    EXPECT_EQ(lockFiles(dir), 1u);
+    std::ofstream(dir / "go").flush();
+    spooler.finish(10s);
+    EXPECT_EQ(spooler.report().delivered, 1);
+    EXPECT_TRUE(journalJobs(dir).empty());
+  }
+  EXPECT_EQ(readFile(dir / "job"), "WIND CHILL\n");
+  EXPECT_EQ(lockFiles(dir), 0u);
+  EXPECT_FALSE(fs::exists(dir / "weather-printout.txt"));
+  // A session that never prints leaves nothing behind.
+  TempDir quiet;
+  { PrintSpooler spooler(settingsFor(recordingLp(quiet), quiet)); }
+  EXPECT_FALSE(fs::exists(quiet / "journal"));
+}
+
+TEST(PrintJournal, AJobNoFileCanTakeIsHeldForALaterStartWhichMovesItOnce) {
+  TempDir dir;
+  const std::string fallback = dir / "later/weather-printout.txt";
+  {
+    PrintSpooler spooler(SpoolerSettings{.command = dir / "no-such-lp",
+                                         .searchPath = std::nullopt,
+                                         .file = {},
+                                         .fallbacks = {fallback},
+                                         .journal = dir / "journal"});
+    spooler.line("FIRST");
+    spooler.endJob();
+    spooler.line("SECOND");
+    spooler.finish(5s);
+    EXPECT_EQ(spooler.report().held, 2);
+    EXPECT_EQ(spooler.report().lost, 0);
+  }
+  EXPECT_EQ(journalJobs(dir), (std::vector<std::string>{"FIRST\n", "SECOND\n"}));
+  // Still no folder for the fallback: the next start leaves them where they are.
+  const Recovery none = recoverJournal(dir / "journal", {fallback});
+  EXPECT_EQ(none.left, 2);
+  fs::create_directory(dir / "later");
+  const Recovery recovery = recoverJournal(dir / "journal", {fallback});
+  EXPECT_EQ(recovery.moved, 2);
+  EXPECT_EQ(recovery.movedTo, std::vector<std::string>{fallback});
+  EXPECT_EQ(readFile(fallback), "FIRST\nSECOND\n");
+  EXPECT_TRUE(journalJobs(dir).empty());
+  EXPECT_EQ(lockFiles(dir), 0u);
+  EXPECT_EQ(recoverJournal(dir / "journal", {fallback}).moved, 0);
+}
+
+TEST(PrintJournal, JobsOfASessionKilledOutrightGoToTheFallbackAtTheNextStart) {
+  TempDir dir;
+  const std::string hungLp = writeScript(dir, "lp", "sleep 60\n");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t session = ::fork();
+  ASSERT_GE(session, 0);
+  if (session == 0) {
+    PrintSpooler spooler(settingsFor(hungLp, dir));
+    spooler.line("KILLED WHILE LP HELD IT");
+    spooler.endJob();
+    (void)!::write(ready[1], "r", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+
+  // While the session lives, its jobs are its own.
+  EXPECT_EQ(recoverJournal(dir / "journal", {dir / "weather-printout.txt"}).moved, 0);
+  // A session that is still writing its lock or a job is left alone too.
+  PrintSpooler live(settingsFor(hungLp, dir));
+  live.line("ANOTHER SESSION'S JOB");
+  live.endJob();
+
+  ::kill(session, SIGKILL);
+  ::waitpid(session, nullptr, 0);
+  const Recovery recovery = recoverJournal(dir / "journal", {dir / "weather-printout.txt"});
+  EXPECT_EQ(recovery.moved, 1);
+  EXPECT_EQ(readFile(dir / "weather-printout.txt"), "KILLED WHILE LP HELD IT\n");
+  EXPECT_EQ(journalJobs(dir), std::vector<std::string>{"ANOTHER SESSION'S JOB\n"});
+  EXPECT_EQ(lockFiles(dir), 1u);
+  live.stopOutstanding("the test is over");
 }
 
 }  // namespace

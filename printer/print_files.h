@@ -6,8 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace weather {
+
+// The file a job goes to when the printer cannot take it: in the current directory, else in the
+// home folder.
+inline constexpr std::string_view kFallbackFileName = "weather-printout.txt";
 
 enum class PrintFile {
   // A file the user named for the printer: a regular file, or a FIFO or device that takes the
@@ -24,5 +29,14 @@ enum class PrintFile {
 // could not be appended, or nothing when it was.
 std::optional<std::string> appendToFile(const std::string& path, std::string_view text,
                                         PrintFile kind);
+
+// Appends `text` to the first of the fallback files `paths` that takes it (each one the suite's
+// own); gives that file, or nothing when none took it.
+std::optional<std::string> appendToFallback(const std::vector<std::string>& paths,
+                                            std::string_view text);
+
+// Writes all of `text` to `fd`; gives the error that stopped it (EAGAIN: a descriptor that does
+// not block would have held the writer), or 0.
+int writeWhole(int fd, std::string_view text);
 
 }  // namespace weather

@@ -3,6 +3,7 @@
 // name holds, so nothing in it can act on the user's terminal.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ struct PrintReport {
   std::vector<std::string> copiedTo;  // the fallback files used for them
   std::string journalProblem;         // why the journal could not keep the first of them
 };
+
+// A span of time in a notice: whole seconds as "5 s", else "1500 ms".
+std::string durationText(std::chrono::milliseconds span);
+
+// The line for the user while the suite's end waits for the printer: up to `bound`, for
+// `outstanding` jobs.
+std::string waitingNotice(std::chrono::milliseconds bound, std::size_t outstanding);
 
 // The line for the user when some job missed the printer, else empty.
 std::string printNotice(const PrintReport& report);

@@ -15,9 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/lp_process.h"
-#include "shell/print_journal.h"
-#include "shell/print_notice.h"
+#include "printer/lp_process.h"
+#include "printer/print_journal.h"
+#include "printer/print_notice.h"
+#include "printer/printing_device.h"
 
 namespace weather {
 
@@ -25,6 +26,8 @@ struct SpoolerSettings {
   // The command a job is handed to, looked up in the absolute folders of PATH; its standard
   // input is the job's text.
   std::string command = "lp";
+  // The PATH value `command` is looked up on; with none, the system's folders are searched.
+  std::optional<std::string> searchPath;
   // When not empty, every job is appended to this file instead of going to the spooler.
   std::string file;
   // Where a job goes when neither the spooler nor `file` takes it, tried in order.
@@ -34,41 +37,59 @@ struct SpoolerSettings {
   std::optional<std::string> journal;
 };
 
-// `lp`, or `printerFile` (the WEATHER_PRINTER setting) when it is not empty; the fallbacks are
-// weather-printout.txt in the current directory, then in $HOME; the journal under
-// $XDG_STATE_HOME or $HOME.
-SpoolerSettings spoolerSettingsFor(std::string printerFile);
+// What the printer takes from the environment; the executable reads it and hands it down.
+struct PrinterPlaces {
+  std::string printerFile;                // WEATHER_PRINTER; empty: lp
+  std::optional<std::string> searchPath;  // PATH, where lp is looked up
+  std::optional<std::string> home;        // HOME
+  std::optional<std::string> stateHome;   // XDG_STATE_HOME
+};
+
+// `lp` on the search path, or the printer file when it is not empty; the fallbacks are
+// weather-printout.txt in the current directory, then in the home folder; the journal under the
+// state home or the home folder.
+SpoolerSettings spoolerSettingsFor(const PrinterPlaces& places);
 
 // How long the suite waits, at its end, for lp processes still busy with a job; shorter when the
 // terminal has gone away, since the session around it is ending too.
 inline constexpr std::chrono::milliseconds kPrinterExitWait{5000};
 inline constexpr std::chrono::milliseconds kPrinterExitWaitTerminalGone{1000};
 
-class PrintSpooler {
+// How the suite's end waits for the printer: `stopWaiting` cuts the wait short (it is asked every
+// few milliseconds); `waiting` is told once, with the jobs outstanding, when they are not settled
+// after `quiet`, so that the user hears why the end takes long.
+struct FinishWait {
+  std::function<bool()> stopWaiting;
+  std::chrono::milliseconds quiet{0};
+  std::function<void(std::size_t outstanding)> waiting;
+};
+
+class PrintSpooler : public PrintQueue {
  public:
   explicit PrintSpooler(SpoolerSettings settings);
   // Jobs still with the spooler are waited for, as at the suite's end.
-  ~PrintSpooler();
+  ~PrintSpooler() override;
   PrintSpooler(const PrintSpooler&) = delete;
   PrintSpooler& operator=(const PrintSpooler&) = delete;
 
   // One printer line, as code-page-437 bytes, added to the current job.
-  void line(std::string_view cp437Line);
+  void line(std::string_view cp437Line) override;
   // Ends the current job and submits it; an empty job is no job. Never blocks for long: the job
   // is written to the journal, and lp gets the text through a pipe made large enough to take it
   // at once.
-  void endJob();
+  void endJob() override;
   // Takes the news of submitted jobs: what is left of their text is written, ended lp processes
   // are reaped, and a job that lp refused goes to the fallback. Never blocks.
-  void poll();
+  void poll() override;
   // Waits until every submitted job is settled, `bound` has passed, or `stopWaiting` says so
   // (it is asked every few milliseconds). Gives whether every job is settled.
   bool settleWithin(std::chrono::milliseconds bound,
                     const std::function<bool()>& stopWaiting = nullptr);
   // Ends the lp processes still busy; their jobs go to the fallback, with `why` as the reason.
   void stopOutstanding(const std::string& why);
-  // Ends the current job, waits up to `bound` for every submission, and stops the rest.
-  void finish(std::chrono::milliseconds bound);
+  // Ends the current job, waits up to `bound` for every submission, and stops the rest; the
+  // reason their jobs are given says whether the wait ran out or was cut short.
+  void finish(std::chrono::milliseconds bound, const FinishWait& wait = {});
 
   // Jobs handed to lp and not yet settled.
   std::size_t outstanding() const { return submissions_.size(); }

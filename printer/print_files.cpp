@@ -1,6 +1,6 @@
 // Print files are opened without blocking and refused by type after opening (fstat on the
 // descriptor, never a check on the name that a planted file could slip past).
-#include "shell/print_files.h"
+#include "printer/print_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "shell/owned_fd.h"
+#include "printer/owned_fd.h"
 
 namespace weather {
 
@@ -34,8 +34,8 @@ std::string whyOpenFailed(const std::string& path, int error, PrintFile kind) {
   return cannotWrite(path, error);
 }
 
-// Writes all of `text`, or gives the error that stopped it (EAGAIN: the file would have held the
-// dialogue).
+}  // namespace
+
 int writeWhole(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
@@ -47,7 +47,13 @@ int writeWhole(int fd, std::string_view text) {
   return 0;
 }
 
-}  // namespace
+std::optional<std::string> appendToFallback(const std::vector<std::string>& paths,
+                                            std::string_view text) {
+  for (const std::string& path : paths) {
+    if (!appendToFile(path, text, PrintFile::own)) return path;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> appendToFile(const std::string& path, std::string_view text,
                                         PrintFile kind) {

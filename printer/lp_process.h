@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/owned_fd.h"
+#include "printer/owned_fd.h"
 
 namespace weather {
 
@@ -19,6 +19,11 @@ namespace weather {
 // name holding a slash is taken as it is. With no PATH at all, the system's folders are searched.
 std::optional<std::string> findCommand(const std::string& name,
                                        std::optional<std::string_view> searchPath);
+
+// lp's exit status is its word on the job: with SIGCHLD ignored (a setting a program can inherit
+// from whoever started it) the kernel would reap lp unseen. The executable calls this once at its
+// start, before any lp is started, to give SIGCHLD its default; nothing else changes it.
+void keepChildStatuses();
 
 class LpProcess {
  public:

@@ -12,7 +12,7 @@
 // An entry belongs to the session that begins its name. Entries of a session that holds no lock
 // are free: a start claims one by renaming it to a name of its own, which only one start can do,
 // and moves only what it claimed. Claims of a start that died are free again.
-#include "shell/print_journal.h"
+#include "printer/print_journal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,7 +28,7 @@
 #include <cstring>
 #include <map>
 
-#include "shell/print_files.h"
+#include "printer/print_files.h"
 
 namespace weather {
 
@@ -170,18 +170,6 @@ OwnedFd openRegular(int dir, const std::string& name, struct stat& info) {
   // Looked at again on the descriptor: the name may have changed hands since.
   if (fd && (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))) return {};
   return fd;
-}
-
-// Writes all of `text`; gives the error that stopped it, or 0.
-int writeWhole(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return errno;
-    if (written == 0) return ENOSPC;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 bool readWhole(int fd, char* into, std::size_t size) {
@@ -360,11 +348,10 @@ std::optional<std::string_view> journalJob(std::string_view entry) {
   return text;
 }
 
-std::optional<std::string> journalFolderFromEnvironment() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return std::string(state) + "/weather";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/weather";
+std::optional<std::string> journalFolderFor(const std::optional<std::string>& stateHome,
+                                            const std::optional<std::string>& home) {
+  if (stateHome && stateHome->starts_with('/')) return *stateHome + "/weather";
+  if (home && home->starts_with('/')) return *home + "/.local/state/weather";
   return std::nullopt;
 }
 
@@ -494,10 +481,8 @@ Recovery recoverJournal(const std::optional<std::string>& folder,
       ::renameat(dir, claimed.c_str(), dir, entry.name.c_str());
       continue;
     }
-    const auto taker = std::find_if(
-        fallbacks.begin(), fallbacks.end(),
-        [&](const std::string& path) { return !appendToFile(path, text, PrintFile::own); });
-    if (taker == fallbacks.end()) {
+    const std::optional<std::string> taker = appendToFallback(fallbacks, text);
+    if (!taker) {
       // Back under its own name, for a later start that can write a file.
       ::renameat(dir, claimed.c_str(), dir, entry.job.job.c_str());
       ++recovery.left;

@@ -1,6 +1,6 @@
 // Printer lines as text: every code-page-437 byte becomes its Unicode twin, as on the screen, so
 // the frame characters and the degree sign reach paper as they were drawn.
-#include "shell/printer.h"
+#include "printer/printer.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The ending signals in a child process of the test's own: they are noted rather than obeyed,
 // a file size limit's repeats count once, and a suite that leaves two endings unanswered is
 // ended at the third by the first signal, with the terminal's emergency exit called first.
-#include "shell/endings.h"
+#include "terminal/endings.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -31,17 +31,19 @@ TEST(EndingSignals, AreNotedAndAnsweredOnlyWhenTheSuiteCannotAnswerThem) {
     ::setrlimit(RLIMIT_CORE, &noCore);
     EndingSignals endings;
     EndingSignals::setEmergencyExit(emergencyExit);
-    for (int i = 0; i < 5; ++i) ::raise(SIGXFSZ);  // every write past the limit raises it
+    ::raise(SIGXFSZ);
+    const std::function<bool()> another = EndingSignals::anotherComes();
+    for (int i = 0; i < 4; ++i) ::raise(SIGXFSZ);  // every write past the limit raises it
     bool answered = false;
     try {
       answerEndingSignals();
     } catch (const SuiteEnding& ending) {
       answered = ending.signal == SIGXFSZ;
     }
-    const char noted = answered && EndingSignals::count() == 1 ? 'n' : 'x';
+    const char noted = answered && !another() ? 'n' : 'x';
     (void)!::write(reportTo, &noted, 1);
     ::raise(SIGINT);  // the second: the suite would cut its waits short
-    const char second = EndingSignals::count() == 2 ? 's' : 'x';
+    const char second = another() ? 's' : 'x';
     (void)!::write(reportTo, &second, 1);
     ::raise(SIGINT);  // the third: the suite is stuck
     ::_exit(0);
