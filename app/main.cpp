@@ -53,6 +53,28 @@ std::optional<weather::GraphicsView> graphicsView(weather::GraphicsChoice choice
   return std::nullopt;
 }
 
+// What the environment says of the terminal, for the terminal device: read here, with the
+// settings, and nowhere below. A variable counts as set even when empty, as the C library's
+// locale and the multiplexers' own checks take them.
+weather::TerminalEnvironment terminalEnvironment(weather::GraphicsChoice graphics) {
+  const auto text = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value != nullptr ? value : "");
+  };
+  const auto set = [](const char* name) { return std::getenv(name) != nullptr; };
+  std::string locale;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    locale = text(name);
+    if (!locale.empty()) break;
+  }
+  return {.term = text("TERM"),
+          .locale = locale,
+          .graphics = graphicsView(graphics),
+          .windowsTerminal = set("WT_SESSION"),
+          .multiplexer = set("TMUX") || set("STY"),
+          .remote = set("SSH_CONNECTION") || set("SSH_TTY")};
+}
+
 std::string_view programName(const char* argv0) {
   std::string_view name = argv0 != nullptr ? argv0 : "weather";
   if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
@@ -113,7 +135,7 @@ int runSession(std::string_view name) {
     weather::TerminalDevice device(
         STDIN_FILENO, STDOUT_FILENO,
         weather::TerminalSettings{.pauseStepMicroseconds = settings.pauseStepMicroseconds,
-                                  .graphics = graphicsView(settings.graphics)},
+                                  .environment = terminalEnvironment(settings.graphics)},
         printer);
     weather::Console console(device, settings.displayMode);
     const bool isProgram = weather::menu::findProgram(name) != nullptr;

@@ -11,7 +11,7 @@
 
 #include "terminal/picture_checks.h"
 
-namespace weather::terminal {
+namespace weather {
 namespace {
 
 TEST(KittyTest, Base64MatchesTheStandardsVectors) {
@@ -171,4 +171,4 @@ TEST(KittyTest, AnOverlayNamesItsLayerAndADeleteFreesTheImage) {
 }
 
 }  // namespace
-}  // namespace weather::terminal
+}  // namespace weather
