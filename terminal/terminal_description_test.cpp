@@ -368,6 +368,164 @@ TEST(TerminalDescription, QuestionsEndWithDeviceAttributes) {
             2500);
 }
 
+// An entry as libtinfo gives xterm-256color's: every capability the suite uses.
+Terminfo xtermEntry() {
+  return Terminfo{.found = true,
+                  .colours = 256,
+                  .bold = true,
+                  .reverse = true,
+                  .backgroundErase = true,
+                  .cursorAddress = "\x1b[%i%p1%d;%p2%dH",
+                  .eraseCharacters = "\x1b[%p1%dX",
+                  .enterAltScreen = "\x1b[?1049h",
+                  .showCursor = "\x1b[?12l\x1b[?25h",
+                  .hideCursor = "\x1b[?25l",
+                  .eraseLine = "\x1b[K",
+                  .scrollRegion = "\x1b[%i%p1%d;%p2%dr",
+                  .clearScreen = "\x1b[H\x1b[2J",
+                  .lineDrawingSet = "qqxx",
+                  .enterLineDrawing = "\x1b(0",
+                  .leaveLineDrawing = "\x1b(B",
+                  .leaveAltScreen = "\x1b[?1049l",
+                  .keys = {{"\x1bOA", specialKey(scan::up)}}};
+}
+
+// What the terminal's entry, its locale and its type say, before and without any reply: each
+// capability is one field of the description, made by the one function.
+TEST(TerminalDescription, FromTheEntryTheLocaleAndTheType) {
+  TerminalFacts facts = xtermFacts();
+  facts.terminfo = xtermEntry();
+  const struct {
+    const char* name;
+    TerminalFacts facts;
+    TerminalDescription expected;
+  } cases[] = {
+      {"xterm",
+       facts,
+       {.colours = 256,
+        .bold = true,
+        .reverse = true,
+        .bce = true,
+        .showCursor = "\x1b[?12l\x1b[?25h",
+        .hideCursor = "\x1b[?25l",
+        .eraseLine = "\x1b[K",
+        .scrollRegion = true,
+        .enterAltScreen = "\x1b[?1049h",
+        .leaveAltScreen = "\x1b[?1049l",
+        .keys = {{"\x1bOA", specialKey(scan::up)}},
+        .charset = Charset::utf8,
+        .lines = lineDrawingFrom("qqxx", "\x1b(0", "\x1b(B")}},
+      {"an entry without ech, bold, rev, csr, el, cursor hiding or an alternate screen",
+       with(facts,
+            [](TerminalFacts& f) {
+              f.terminfo.colours = 8;
+              f.terminfo.eraseCharacters.reset();
+              f.terminfo.bold = f.terminfo.reverse = false;
+              f.terminfo.scrollRegion.reset();
+              f.terminfo.eraseLine.reset();
+              f.terminfo.showCursor.reset();
+              f.terminfo.hideCursor.reset();
+              f.terminfo.enterAltScreen.reset();
+              f.terminfo.leaveAltScreen.reset();
+              f.terminfo.clearScreen = "\x1b[2J";
+            }),
+       {.colours = 8,
+        .bold = false,
+        .reverse = false,
+        .bce = false,
+        .showCursor = "",
+        .hideCursor = "",
+        .eraseLine = "",
+        .scrollRegion = false,
+        .enterAltScreen = "",
+        .leaveAltScreen = "\x1b[2J",
+        .keys = {{"\x1bOA", specialKey(scan::up)}},
+        .charset = Charset::utf8,
+        .lines = lineDrawingFrom("qqxx", "\x1b(0", "\x1b(B")}},
+      {"no entry at all: 8 colours, no keys, the last frame cleared by hand",
+       with(facts, [](TerminalFacts& f) { f.terminfo = Terminfo{}; }),
+       {.colours = 8,
+        .bce = false,
+        .showCursor = "",
+        .hideCursor = "",
+        .eraseLine = "",
+        .scrollRegion = false,
+        .charset = Charset::utf8}},
+      {"an ISO 8859-1 locale",
+       with(facts, [](TerminalFacts& f) { f.charset = Charset::latin1; }),
+       {.showCursor = "\x1b[?12l\x1b[?25h",
+        .enterAltScreen = "\x1b[?1049h",
+        .leaveAltScreen = "\x1b[?1049l",
+        .keys = {{"\x1bOA", specialKey(scan::up)}},
+        .charset = Charset::latin1,
+        .lines = lineDrawingFrom("qqxx", "\x1b(0", "\x1b(B")}},
+      {"a locale that cannot be loaded: ASCII",
+       with(facts, [](TerminalFacts& f) { f.charset.reset(); }),
+       {.showCursor = "\x1b[?12l\x1b[?25h",
+        .enterAltScreen = "\x1b[?1049h",
+        .leaveAltScreen = "\x1b[?1049l",
+        .keys = {{"\x1bOA", specialKey(scan::up)}},
+        .charset = Charset::ascii,
+        .lines = lineDrawingFrom("qqxx", "\x1b(0", "\x1b(B")}},
+      {"tmux by its TERM, Windows Terminal by WT_SESSION",
+       with(facts,
+            [](TerminalFacts& f) {
+              f.environment.term = "tmux-256color";
+              f.environment.windowsTerminal = true;
+            }),
+       {.showCursor = "\x1b[?12l\x1b[?25h",
+        .enterAltScreen = "\x1b[?1049h",
+        .leaveAltScreen = "\x1b[?1049l",
+        .keys = {{"\x1bOA", specialKey(scan::up)}},
+        .lines = lineDrawingFrom("qqxx", "\x1b(0", "\x1b(B"),
+        .known = {.multiplexer = true, .sixelCell = {10, 20}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Before the replies: characters, whatever the setting, and no cell size.
+    EXPECT_EQ(describeTerminal(c.facts, std::nullopt), c.expected);
+  }
+}
+
+// The replies decide the view and the cell, and the name: the rest stays as the entry said.
+TEST(TerminalDescription, RepliesAddTheViewTheCellAndTheName) {
+  TerminalFacts facts = xtermFacts();
+  facts.terminfo = xtermEntry();
+  const std::vector<std::string> replies = {"\x1bP>|XTerm(379)\x1b\\", "\x1b[?2;0;480;325S",
+                                            "\x1b[?2026;2$y", kVt340Attributes};
+  TerminalDescription expected = describeTerminal(facts, std::nullopt);
+  expected.view = GraphicsView::sixel;
+  expected.cell = {6, 13};
+  expected.synchronizedOutput = true;
+  expected.name = "XTerm";
+  expected.known.wholeCells = true;
+  EXPECT_EQ(describeTerminal(facts, replies), expected);
+
+  // A picture view the terminal tells no cell for is drawn on the common 10 x 20.
+  const TerminalFacts kitty =
+      with(facts, [](TerminalFacts& f) { f.environment.graphics = GraphicsView::kitty; });
+  EXPECT_EQ(describeTerminal(kitty, std::vector<std::string>{}).cell, (CellSize{10, 20}));
+}
+
+TEST(TerminalDescription, ViewsByName) {
+  const std::pair<std::string_view, std::optional<GraphicsView>> cases[] = {
+      {"kitty", GraphicsView::kitty},
+      {"sixel", GraphicsView::sixel},
+      {"braille", GraphicsView::braille},
+      {"blocks", GraphicsView::blocks},
+      {"auto", std::nullopt},
+      {"", std::nullopt},
+      {"Kitty", std::nullopt},
+      {"sixel ", std::nullopt},
+  };
+  for (const auto& [name, view] : cases) {
+    EXPECT_EQ(graphicsViewNamed(name), view) << "'" << name << "'";
+    if (view) {
+      EXPECT_EQ(graphicsViewName(*view), name);
+    }
+  }
+}
+
 TEST(ReplyCollector, SettlesOnTheAttributesOrTheTimeout) {
   ReplyCollector collector(true, 100, std::chrono::milliseconds(1000));
   EXPECT_FALSE(collector.settled(100));
