@@ -54,8 +54,8 @@ std::optional<weather::GraphicsView> graphicsView(weather::GraphicsChoice choice
 }
 
 // What the environment says of the terminal, for the terminal device: read here, with the
-// settings, and nowhere below. A variable counts as set even when empty, as the C library's
-// locale and the multiplexers' own checks take them.
+// settings, and nowhere below. TMUX, STY, WT_SESSION and the SSH variables count as set even
+// when empty; the locale's variables only when not empty, as the C library takes them.
 weather::TerminalEnvironment terminalEnvironment(weather::GraphicsChoice graphics) {
   const auto text = [](const char* name) {
     const char* value = std::getenv(name);
