@@ -14,12 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/settings.h"
 #include "menu/programs.h"
 #include "shell/console.h"
 #include "shell/endings.h"
 #include "shell/print_notice.h"
 #include "shell/program_flow.h"
-#include "shell/settings.h"
 #include "shell/spooler.h"
 #include "terminal/terminal_device.h"
 
@@ -123,7 +123,10 @@ int runSession(std::string_view name) {
   const weather::EndingSignals endings;
   const weather::Settings settings = weather::readSettings();
   const weather::SpoolerSettings printerSettings =
-      weather::spoolerSettingsFor(settings.printerFile);
+      weather::spoolerSettingsFor({.printerFile = settings.printerFile,
+                                   .searchPath = settings.searchPath,
+                                   .home = settings.home,
+                                   .stateHome = settings.stateHome});
   // Jobs an earlier session could not settle (it was killed outright) go to the fallback file now.
   const weather::Recovery recovery =
       weather::recoverJournal(printerSettings.journal, printerSettings.fallbacks);

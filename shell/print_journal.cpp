@@ -360,11 +360,10 @@ std::optional<std::string_view> journalJob(std::string_view entry) {
   return text;
 }
 
-std::optional<std::string> journalFolderFromEnvironment() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return std::string(state) + "/weather";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/weather";
+std::optional<std::string> journalFolderFor(const std::optional<std::string>& stateHome,
+                                            const std::optional<std::string>& home) {
+  if (stateHome && stateHome->starts_with('/')) return *stateHome + "/weather";
+  if (home && home->starts_with('/')) return *home + "/.local/state/weather";
   return std::nullopt;
 }
 

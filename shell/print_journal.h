@@ -17,9 +17,11 @@
 
 namespace weather {
 
-// The journal's folder: $XDG_STATE_HOME/weather where that is an absolute path, else
-// $HOME/.local/state/weather; nothing without a home.
-std::optional<std::string> journalFolderFromEnvironment();
+// The journal's folder: `stateHome`/weather where that is an absolute path, else
+// `home`/.local/state/weather; nothing without a home. The two are the values of XDG_STATE_HOME
+// and HOME, read by the executable.
+std::optional<std::string> journalFolderFor(const std::optional<std::string>& stateHome,
+                                            const std::optional<std::string>& home);
 
 // The largest job the journal keeps. A chart is a few kilobytes; a larger entry is no job of the
 // suite's, and a larger job goes to the fallback file at once.

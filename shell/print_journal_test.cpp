@@ -146,6 +146,7 @@ TEST(PrintJournal, AJobTheJournalCannotKeepGoesToTheFallbackFileAtOnce) {
     const std::string fallback = dir / "weather-printout.txt";
     // lp holds the job without taking it: a session killed now would lose it but for the file.
     PrintSpooler spooler(SpoolerSettings{.command = writeScript(dir, "lp", "exec sleep 60\n"),
+                                         .searchPath = std::nullopt,
                                          .file = {},
                                          .fallbacks = {fallback},
                                          .journal = c.spoil(dir)});
@@ -173,6 +174,7 @@ TEST(PrintJournal, AJobNeitherTheJournalNorAFileCanKeepIsSaidToBeUnprotected) {
   writeBytes(dir / "journal", "not a folder\n");
   const std::string gone = dir / "gone/weather-printout.txt";
   PrintSpooler spooler(SpoolerSettings{.command = testing::recordingLp(dir),
+                                       .searchPath = std::nullopt,
                                        .file = {},
                                        .fallbacks = {gone},
                                        .journal = dir / "journal"});

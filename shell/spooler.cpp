@@ -43,26 +43,21 @@ void addOnce(std::vector<std::string>& paths, const std::string& path) {
   if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
 }
 
-std::optional<std::string_view> searchPath() {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return std::nullopt;
-  return std::string_view(path);
-}
-
 }  // namespace
 
-SpoolerSettings spoolerSettingsFor(std::string printerFile) {
+SpoolerSettings spoolerSettingsFor(const PrinterPlaces& places) {
   SpoolerSettings settings;
-  settings.file = std::move(printerFile);
+  settings.file = places.printerFile;
+  settings.searchPath = places.searchPath;
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
   settings.fallbacks.push_back(error ? std::string(kFallbackName)
                                      : (here / kFallbackName).string());
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    const std::string inHome = (std::filesystem::path(home) / kFallbackName).string();
+  if (places.home && !places.home->empty()) {
+    const std::string inHome = (std::filesystem::path(*places.home) / kFallbackName).string();
     if (inHome != settings.fallbacks.front()) settings.fallbacks.push_back(inHome);
   }
-  settings.journal = journalFolderFromEnvironment();
+  settings.journal = journalFolderFor(places.stateHome, places.home);
   return settings;
 }
 
@@ -150,7 +145,7 @@ void PrintSpooler::submit(std::string text) {
   // On the disk before lp sees it: from here on no ending of the suite can lose the job.
   submission.entry = journal_.keep(submission.text);
   if (!submission.entry) submission.copiedTo = copyAtOnce(submission.text);
-  const std::optional<std::string> program = findCommand(settings_.command, searchPath());
+  const std::optional<std::string> program = findCommand(settings_.command, settings_.searchPath);
   std::optional<std::string> problem = commandName() + " was not found";
   if (program) problem = submission.lp.start(*program, commandName(), submission.text.size());
   if (problem) {

@@ -25,6 +25,8 @@ struct SpoolerSettings {
   // The command a job is handed to, looked up in the absolute folders of PATH; its standard
   // input is the job's text.
   std::string command = "lp";
+  // The PATH value `command` is looked up on; with none, the system's folders are searched.
+  std::optional<std::string> searchPath;
   // When not empty, every job is appended to this file instead of going to the spooler.
   std::string file;
   // Where a job goes when neither the spooler nor `file` takes it, tried in order.
@@ -34,10 +36,18 @@ struct SpoolerSettings {
   std::optional<std::string> journal;
 };
 
-// `lp`, or `printerFile` (the WEATHER_PRINTER setting) when it is not empty; the fallbacks are
-// weather-printout.txt in the current directory, then in $HOME; the journal under
-// $XDG_STATE_HOME or $HOME.
-SpoolerSettings spoolerSettingsFor(std::string printerFile);
+// What the printer takes from the environment; the executable reads it and hands it down.
+struct PrinterPlaces {
+  std::string printerFile;                // WEATHER_PRINTER; empty: lp
+  std::optional<std::string> searchPath;  // PATH, where lp is looked up
+  std::optional<std::string> home;        // HOME
+  std::optional<std::string> stateHome;   // XDG_STATE_HOME
+};
+
+// `lp` on the search path, or the printer file when it is not empty; the fallbacks are
+// weather-printout.txt in the current directory, then in the home folder; the journal under the
+// state home or the home folder.
+SpoolerSettings spoolerSettingsFor(const PrinterPlaces& places);
 
 // How long the suite waits, at its end, for lp processes still busy with a job; shorter when the
 // terminal has gone away, since the session around it is ending too.

@@ -167,12 +167,11 @@ TEST(PrintSpooler, JobsKeptInTheFallbackStayInTheOrderTheyWerePrinted) {
 
 TEST(PrintSpooler, LpNotOnThePathIsAMissingLp) {
   TempDir dir;
-  const std::string savedPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  ::setenv("PATH", dir.path().c_str(), 1);
-  PrintSpooler spooler(settingsFor("lp", dir));
+  SpoolerSettings settings = settingsFor("lp", dir);
+  settings.searchPath = dir.path();
+  PrintSpooler spooler(std::move(settings));
   spooler.line("A LINE");
   spooler.finish(5s);
-  ::setenv("PATH", savedPath.c_str(), 1);
   EXPECT_EQ(readFile(dir / "weather-printout.txt"), "A LINE\n");
   EXPECT_EQ(spooler.report().reason, "lp was not found");
 }
@@ -262,6 +261,7 @@ TEST(PrintSpooler, AFallbackThatCannotBeWrittenGivesWayToTheNext) {
   const std::string here = dir / "gone/weather-printout.txt";
   const std::string home = dir / "weather-printout.txt";
   PrintSpooler spooler(SpoolerSettings{.command = dir / "no-such-lp",
+                                       .searchPath = std::nullopt,
                                        .file = dir / "gone/paper.txt",
                                        .fallbacks = {here, home},
                                        .journal = std::nullopt});
@@ -277,8 +277,11 @@ TEST(PrintSpooler, AJobNoFileCanHoldIsReportedLost) {
   TempDir dir;
   const std::string here = dir / "gone/weather-printout.txt";
   const std::string home = dir / "also-gone/weather-printout.txt";
-  PrintSpooler spooler(SpoolerSettings{
-      .command = dir / "no-such-lp", .file = {}, .fallbacks = {here, home}, .journal = {}});
+  PrintSpooler spooler(SpoolerSettings{.command = dir / "no-such-lp",
+                                       .searchPath = std::nullopt,
+                                       .file = {},
+                                       .fallbacks = {here, home},
+                                       .journal = {}});
   spooler.line("NOWHERE");
   spooler.finish(5s);
   EXPECT_EQ(spooler.report().lost, 1);
@@ -347,6 +350,7 @@ TEST(PrintJournal, AJobNoFileCanTakeIsHeldForALaterStartWhichMovesItOnce) {
   const std::string fallback = dir / "later/weather-printout.txt";
   {
     PrintSpooler spooler(SpoolerSettings{.command = dir / "no-such-lp",
+                                         .searchPath = std::nullopt,
                                          .file = {},
                                          .fallbacks = {fallback},
                                          .journal = dir / "journal"});
@@ -425,16 +429,24 @@ TEST(PrintSpooler, APrinterFileNobodyReadsNeverHoldsTheProgram) {
 TEST(PrintSpooler, SettingsComeFromThePrinterFileAndTheUsersFolders) {
   TempDir dir;
   const fs::path savedHere = fs::current_path();
-  const char* savedHome = std::getenv("HOME");
-  const std::string home = savedHome != nullptr ? savedHome : "";
   fs::current_path(dir.path());
-  ::setenv("HOME", "/home/forecaster", 1);
-  const SpoolerSettings settings = spoolerSettingsFor("paper.txt");
-  const SpoolerSettings noFile = spoolerSettingsFor("");
-  if (savedHome != nullptr) ::setenv("HOME", home.c_str(), 1);
+  const SpoolerSettings settings = spoolerSettingsFor({.printerFile = "paper.txt",
+                                                       .searchPath = "/opt/print/bin",
+                                                       .home = "/home/forecaster",
+                                                       .stateHome = std::nullopt});
+  const SpoolerSettings noFile = spoolerSettingsFor({.printerFile = "",
+                                                     .searchPath = std::nullopt,
+                                                     .home = "/home/forecaster",
+                                                     .stateHome = std::nullopt});
+  const SpoolerSettings noHome = spoolerSettingsFor(
+      {.printerFile = "", .searchPath = std::nullopt, .home = "", .stateHome = std::nullopt});
   fs::current_path(savedHere);
 
   EXPECT_EQ(settings.command, "lp");
+  EXPECT_EQ(settings.searchPath, "/opt/print/bin");
+  EXPECT_EQ(settings.journal, "/home/forecaster/.local/state/weather");
+  EXPECT_EQ(noHome.journal, std::nullopt);
+  EXPECT_EQ(noHome.fallbacks.size(), 1u);
   EXPECT_EQ(settings.file, "paper.txt");
   EXPECT_EQ(noFile.file, "");
   EXPECT_EQ(settings.fallbacks,

@@ -49,6 +49,7 @@ inline std::multiset<std::string> recordedJobs(const TempDir& dir) {
 // Jobs to `command`, the fallback and the journal in the test's folder.
 inline SpoolerSettings settingsFor(const std::string& command, const TempDir& dir) {
   return SpoolerSettings{.command = command,
+                         .searchPath = std::nullopt,
                          .file = {},
                          .fallbacks = {dir / "weather-printout.txt"},
                          .journal = dir / "journal"};

@@ -1,9 +1,11 @@
 // One table of the settings: each variable's name, how its text is read, and the default that
-// a missing or empty variable, or a text its reader refuses, leaves in place.
-#include "shell/settings.h"
+// a missing or empty variable, or a text its reader refuses, leaves in place. This is the one
+// place the suite reads its environment.
+#include "app/settings.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace weather {
@@ -16,8 +18,17 @@ using Reader = bool (*)(std::string_view text, Settings& settings);
 struct Setting {
   const char* name;
   Reader read;
-  std::string_view fallback;  // read the same way when the variable gives no value
+  // Read the same way when the variable gives no value. None for a fact of the system: its text
+  // is taken as it is, and a missing variable leaves the field unset.
+  std::optional<std::string_view> fallback;
 };
+
+// A fact of the system, kept as its text.
+template <std::optional<std::string> Settings::*field>
+bool keepText(std::string_view text, Settings& settings) {
+  settings.*field = std::string(text);
+  return true;
+}
 
 bool readDisplayMode(std::string_view text, Settings& settings) {
   settings.displayMode = handedInDisplayMode(text);
@@ -67,6 +78,9 @@ constexpr Setting kSettings[] = {
     {.name = "WEATHER_PAUSE_STEP_US", .read = readPauseStep, .fallback = "1000"},
     {.name = "WEATHER_PRINTER", .read = readPrinterFile, .fallback = ""},
     {.name = "WEATHER_GRAPHICS", .read = readGraphics, .fallback = "auto"},
+    {.name = "PATH", .read = keepText<&Settings::searchPath>, .fallback = std::nullopt},
+    {.name = "HOME", .read = keepText<&Settings::home>, .fallback = std::nullopt},
+    {.name = "XDG_STATE_HOME", .read = keepText<&Settings::stateHome>, .fallback = std::nullopt},
 };
 
 }  // namespace
@@ -75,8 +89,10 @@ Settings readSettings(const Environment& environment) {
   Settings settings;
   for (const Setting& setting : kSettings) {
     const char* text = environment(setting.name);
-    if (text == nullptr || *text == '\0' || !setting.read(text, settings)) {
-      setting.read(setting.fallback, settings);
+    if (!setting.fallback) {
+      if (text != nullptr) setting.read(text, settings);
+    } else if (text == nullptr || *text == '\0' || !setting.read(text, settings)) {
+      setting.read(*setting.fallback, settings);
     }
   }
   return settings;

@@ -1,5 +1,5 @@
 // Every setting read from a fake environment: missing, empty, valid, out of range and junk.
-#include "shell/settings.h"
+#include "app/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +78,25 @@ TEST(Settings, EachVariableSetsOnlyItsOwnSetting) {
   EXPECT_EQ(settings.printerFile, "out.txt");
   EXPECT_EQ(settings.graphics, GraphicsChoice::blocks);
   EXPECT_EQ(readFrom({{"WEATHER_PAUSE_STEP_US", "5"}}).displayMode, DisplayMode::askAgain);
+}
+
+// A fact of the system is handed down as it is: an empty PATH (no folder to search) is not a
+// missing one (the system's folders are searched).
+TEST(Settings, FactsOfTheSystemAreTakenAsTheyAreAndMissingOnesStayUnset) {
+  const Settings none = readFrom({});
+  EXPECT_EQ(none.searchPath, std::nullopt);
+  EXPECT_EQ(none.home, std::nullopt);
+  EXPECT_EQ(none.stateHome, std::nullopt);
+
+  const Settings set = readFrom(
+      {{"PATH", "/usr/bin:bin"}, {"HOME", "/home/forecaster"}, {"XDG_STATE_HOME", "state"}});
+  EXPECT_EQ(set.searchPath, "/usr/bin:bin");
+  EXPECT_EQ(set.home, "/home/forecaster");
+  EXPECT_EQ(set.stateHome, "state");
+
+  const Settings empty = readFrom({{"PATH", ""}, {"HOME", ""}});
+  EXPECT_EQ(empty.searchPath, "");
+  EXPECT_EQ(empty.home, "");
 }
 
 }  // namespace
