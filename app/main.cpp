@@ -36,45 +36,6 @@ constexpr int kJobLost = 3;
 // How long the suite waits for a busy lp before it says that it is waiting.
 constexpr auto kQuietPrinterWait = 500ms;
 
-// The view WEATHER_GRAPHICS names; none for auto, where the terminal's replies choose.
-std::optional<weather::GraphicsView> graphicsView(weather::GraphicsChoice choice) {
-  switch (choice) {
-    case weather::GraphicsChoice::kitty:
-      return weather::GraphicsView::kitty;
-    case weather::GraphicsChoice::sixel:
-      return weather::GraphicsView::sixel;
-    case weather::GraphicsChoice::braille:
-      return weather::GraphicsView::braille;
-    case weather::GraphicsChoice::blocks:
-      return weather::GraphicsView::blocks;
-    case weather::GraphicsChoice::automatic:
-      break;
-  }
-  return std::nullopt;
-}
-
-// What the environment says of the terminal, for the terminal device: read here, with the
-// settings, and nowhere below. TMUX, STY, WT_SESSION and the SSH variables count as set even
-// when empty; the locale's variables only when not empty, as the C library takes them.
-weather::TerminalEnvironment terminalEnvironment(weather::GraphicsChoice graphics) {
-  const auto text = [](const char* name) {
-    const char* value = std::getenv(name);
-    return std::string(value != nullptr ? value : "");
-  };
-  const auto set = [](const char* name) { return std::getenv(name) != nullptr; };
-  std::string locale;
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    locale = text(name);
-    if (!locale.empty()) break;
-  }
-  return {.term = text("TERM"),
-          .locale = locale,
-          .graphics = graphicsView(graphics),
-          .windowsTerminal = set("WT_SESSION"),
-          .multiplexer = set("TMUX") || set("STY"),
-          .remote = set("SSH_CONNECTION") || set("SSH_TTY")};
-}
-
 std::string_view programName(const char* argv0) {
   std::string_view name = argv0 != nullptr ? argv0 : "weather";
   if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
@@ -138,7 +99,7 @@ int runSession(std::string_view name) {
     weather::TerminalDevice device(
         STDIN_FILENO, STDOUT_FILENO,
         weather::TerminalSettings{.pauseStepMicroseconds = settings.pauseStepMicroseconds,
-                                  .environment = terminalEnvironment(settings.graphics)},
+                                  .environment = settings.terminal},
         printer);
     weather::Console console(device, settings.displayMode);
     const bool isProgram = weather::menu::findProgram(name) != nullptr;

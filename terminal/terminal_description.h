@@ -16,28 +16,12 @@
 #include "shell/key.h"
 #include "terminal/cell_look.h"
 #include "terminal/pixel_canvas.h"
+#include "terminal/terminal_environment.h"
 #include "terminal/terminal_window.h"
 #include "terminal/terminfo.h"
 #include "terminal/text_encoder.h"
 
 namespace weather {
-
-// The views by the names WEATHER_GRAPHICS gives them; none for any other name ("auto" among them).
-std::optional<GraphicsView> graphicsViewNamed(std::string_view name);
-std::string_view graphicsViewName(GraphicsView view);
-
-// What the environment says of the terminal, read by the executable with its other settings and
-// handed down as it is: nothing in terminal/ reads the environment.
-struct TerminalEnvironment {
-  std::string term{};  // TERM
-  // The locale of character types as the C library picks it: LC_ALL, else LC_CTYPE, else LANG,
-  // the first that is set and not empty; empty when none is ("C").
-  std::string locale{};
-  std::optional<GraphicsView> graphics{};  // WEATHER_GRAPHICS; none: as the replies say
-  bool windowsTerminal = false;            // WT_SESSION is set
-  bool multiplexer = false;                // TMUX or STY is set: tmux or screen stands in between
-  bool remote = false;                     // SSH_CONNECTION or SSH_TTY is set
-};
 
 // Everything known of the terminal before anything is asked of it.
 struct TerminalFacts {
