@@ -12,8 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "shell/endings.h"
@@ -149,17 +147,9 @@ void TerminalDevice::beep() {
   keys_.refuse();
 }
 
-void TerminalDevice::askOnce(std::string& bytes) {
-  bytes += questions_.ask(facts_, nowMicroseconds() / 1000, decoder_);
-}
-
 const TerminalDescription& TerminalDevice::describe(std::chrono::milliseconds bound) {
   if (described_) return description_;
-  if (!questions_.asked()) {
-    std::string questions;
-    askOnce(questions);
-    writeAll(questions);
-  }
+  if (!questions_.asked()) writeAll(questions_.ask(facts_, nowMicroseconds() / 1000, decoder_));
   const std::int64_t until = nowMicroseconds() + bound.count() * 1000;
   for (std::int64_t now = nowMicroseconds(); !questions_.settled(now / 1000) && now < until;
        now = nowMicroseconds()) {

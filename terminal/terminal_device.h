@@ -1,6 +1,8 @@
 // The terminal device: the screen model drawn on a real terminal, keys read from it, pauses
 // that sleep. It owns the terminal's mode from construction to destruction, and its signal
-// handlers give the terminal back on every other way out.
+// handlers give the terminal back on every other way out. It runs the waiting loop and puts the
+// parts together: the one description of the terminal and the renderer drawing with it, the key
+// queue, the window and its notice, and the round of questions.
 #pragma once
 
 #include <chrono>
@@ -58,8 +60,6 @@ class TerminalDevice : public Device {
   const TerminalDescription& describe(std::chrono::milliseconds bound);
 
  private:
-  // The questions to the terminal, once, appended to `bytes` to go out with them.
-  void askOnce(std::string& bytes);
   // Waits up to `timeoutUs` (-1: no limit) for input or a signal and takes what came.
   void waitForInput(std::int64_t timeoutUs);
   void readInput();
