@@ -38,23 +38,6 @@ constexpr int kJobLost = 3;
 // How long the suite waits for a busy lp before it says that it is waiting.
 constexpr auto kQuietPrinterWait = 500ms;
 
-// The view WEATHER_GRAPHICS names; none for auto, where the terminal's replies choose.
-std::optional<weather::GraphicsView> graphicsView(weather::GraphicsChoice choice) {
-  switch (choice) {
-    case weather::GraphicsChoice::kitty:
-      return weather::GraphicsView::kitty;
-    case weather::GraphicsChoice::sixel:
-      return weather::GraphicsView::sixel;
-    case weather::GraphicsChoice::braille:
-      return weather::GraphicsView::braille;
-    case weather::GraphicsChoice::blocks:
-      return weather::GraphicsView::blocks;
-    case weather::GraphicsChoice::automatic:
-      break;
-  }
-  return std::nullopt;
-}
-
 std::string_view programName(const char* argv0) {
   std::string_view name = argv0 != nullptr ? argv0 : "weather";
   if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
@@ -104,7 +87,7 @@ int runSession(std::string_view name) {
     weather::TerminalDevice terminal(
         STDIN_FILENO, STDOUT_FILENO,
         weather::TerminalSettings{.pauseStepMicroseconds = settings.pauseStepMicroseconds,
-                                  .graphics = graphicsView(settings.graphics)});
+                                  .environment = settings.terminal});
     weather::PrintingDevice device(terminal, printer);
     weather::Console console(device, settings.displayMode);
     const bool isProgram = weather::menu::findProgram(name) != nullptr;

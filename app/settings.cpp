@@ -54,23 +54,31 @@ bool readPrinterFile(std::string_view text, Settings& settings) {
   return true;
 }
 
+// A view's name, or "auto": the terminal's replies choose.
 bool readGraphics(std::string_view text, Settings& settings) {
-  struct Choice {
-    std::string_view name;
-    GraphicsChoice choice;
-  };
-  static constexpr Choice kChoices[] = {
-      {"auto", GraphicsChoice::automatic}, {"kitty", GraphicsChoice::kitty},
-      {"sixel", GraphicsChoice::sixel},    {"braille", GraphicsChoice::braille},
-      {"blocks", GraphicsChoice::blocks},
-  };
-  for (const Choice& choice : kChoices) {
-    if (text == choice.name) {
-      settings.graphics = choice.choice;
-      return true;
-    }
-  }
-  return false;
+  settings.terminal.graphics = graphicsViewNamed(text);
+  return settings.terminal.graphics.has_value() || text == "auto";
+}
+
+// A fact of the terminal, kept as its text.
+template <std::string TerminalEnvironment::*field>
+bool keepTerminalText(std::string_view text, Settings& settings) {
+  settings.terminal.*field = std::string(text);
+  return true;
+}
+
+// The locale of character types: the first of LC_ALL, LC_CTYPE and LANG (read in that order)
+// that is not empty, as the C library picks it.
+bool readLocale(std::string_view text, Settings& settings) {
+  if (settings.terminal.locale.empty()) settings.terminal.locale = std::string(text);
+  return true;
+}
+
+// A fact of the terminal that holds when its variable is set at all, empty too.
+template <bool TerminalEnvironment::*flag>
+bool markSet(std::string_view /*text*/, Settings& settings) {
+  settings.terminal.*flag = true;
+  return true;
 }
 
 constexpr Setting kSettings[] = {
@@ -81,6 +89,21 @@ constexpr Setting kSettings[] = {
     {.name = "PATH", .read = keepText<&Settings::searchPath>, .fallback = std::nullopt},
     {.name = "HOME", .read = keepText<&Settings::home>, .fallback = std::nullopt},
     {.name = "XDG_STATE_HOME", .read = keepText<&Settings::stateHome>, .fallback = std::nullopt},
+    {.name = "TERM",
+     .read = keepTerminalText<&TerminalEnvironment::term>,
+     .fallback = std::nullopt},
+    {.name = "LC_ALL", .read = readLocale, .fallback = std::nullopt},
+    {.name = "LC_CTYPE", .read = readLocale, .fallback = std::nullopt},
+    {.name = "LANG", .read = readLocale, .fallback = std::nullopt},
+    {.name = "TMUX", .read = markSet<&TerminalEnvironment::multiplexer>, .fallback = std::nullopt},
+    {.name = "STY", .read = markSet<&TerminalEnvironment::multiplexer>, .fallback = std::nullopt},
+    {.name = "WT_SESSION",
+     .read = markSet<&TerminalEnvironment::windowsTerminal>,
+     .fallback = std::nullopt},
+    {.name = "SSH_CONNECTION",
+     .read = markSet<&TerminalEnvironment::remote>,
+     .fallback = std::nullopt},
+    {.name = "SSH_TTY", .read = markSet<&TerminalEnvironment::remote>, .fallback = std::nullopt},
 };
 
 }  // namespace

@@ -9,11 +9,9 @@
 #include <string>
 
 #include "shell/display_mode.h"
+#include "terminal/terminal_environment.h"
 
 namespace weather {
-
-// How the graphics screen is drawn; auto: the best way the terminal has.
-enum class GraphicsChoice { automatic, kitty, sixel, braille, blocks };
 
 // Every setting's value. A setting of the suite's own gets its default when its variable is
 // missing, empty or refused (the table in settings.cpp holds the defaults, and readSettings always
@@ -21,15 +19,17 @@ enum class GraphicsChoice { automatic, kitty, sixel, braille, blocks };
 // unset when its variable is missing.
 struct Settings {
   // The suite's own settings.
-  DisplayMode displayMode = DisplayMode::askAgain;      // WEATHER_DISPLAY_MODE
-  long pauseStepMicroseconds = 0;                       // WEATHER_PAUSE_STEP_US
-  std::string printerFile;                              // WEATHER_PRINTER; empty: the spooler
-  GraphicsChoice graphics = GraphicsChoice::automatic;  // WEATHER_GRAPHICS
+  DisplayMode displayMode = DisplayMode::askAgain;  // WEATHER_DISPLAY_MODE
+  long pauseStepMicroseconds = 0;                   // WEATHER_PAUSE_STEP_US
+  std::string printerFile;                          // WEATHER_PRINTER; empty: the spooler
 
   // Facts of the system.
   std::optional<std::string> searchPath;  // PATH: where lp is looked up
   std::optional<std::string> home;        // HOME: the fallback print file, the print journal
   std::optional<std::string> stateHome;   // XDG_STATE_HOME: the print journal
+  // What the environment says of the terminal: TERM, the locale (LC_ALL, LC_CTYPE, LANG),
+  // WEATHER_GRAPHICS, and what stands between (TMUX, STY, WT_SESSION, SSH_CONNECTION, SSH_TTY).
+  TerminalEnvironment terminal;
 };
 
 // Gives a variable's text, or null when it is not set.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace weather {
@@ -21,7 +22,7 @@ TEST(Settings, NothingSetGivesEveryDefault) {
   EXPECT_EQ(settings.displayMode, DisplayMode::askAgain);
   EXPECT_EQ(settings.pauseStepMicroseconds, 1000);
   EXPECT_EQ(settings.printerFile, "");
-  EXPECT_EQ(settings.graphics, GraphicsChoice::automatic);
+  EXPECT_EQ(settings.terminal.graphics, std::nullopt);
 }
 
 TEST(Settings, DisplayModeIsColourOrMonochromeOnlyForExactlyCOrM) {
@@ -55,15 +56,16 @@ TEST(Settings, PrinterFileIsTakenAsWrittenAndEmptyMeansTheSpooler) {
 }
 
 TEST(Settings, GraphicsIsOneOfItsNamesElseAuto) {
-  const std::pair<const char*, GraphicsChoice> cases[] = {
-      {"auto", GraphicsChoice::automatic},  {"kitty", GraphicsChoice::kitty},
-      {"sixel", GraphicsChoice::sixel},     {"braille", GraphicsChoice::braille},
-      {"blocks", GraphicsChoice::blocks},   {"", GraphicsChoice::automatic},
-      {"Kitty", GraphicsChoice::automatic}, {"sixel ", GraphicsChoice::automatic},
-      {"ascii", GraphicsChoice::automatic},
+  // None: auto, the terminal's replies choose.
+  const std::pair<const char*, std::optional<GraphicsView>> cases[] = {
+      {"auto", std::nullopt},           {"kitty", GraphicsView::kitty},
+      {"sixel", GraphicsView::sixel},   {"braille", GraphicsView::braille},
+      {"blocks", GraphicsView::blocks}, {"", std::nullopt},
+      {"Kitty", std::nullopt},          {"sixel ", std::nullopt},
+      {"ascii", std::nullopt},
   };
-  for (const auto& [text, choice] : cases) {
-    EXPECT_EQ(readFrom({{"WEATHER_GRAPHICS", text}}).graphics, choice) << "'" << text << "'";
+  for (const auto& [text, view] : cases) {
+    EXPECT_EQ(readFrom({{"WEATHER_GRAPHICS", text}}).terminal.graphics, view) << "'" << text << "'";
   }
 }
 
@@ -76,7 +78,7 @@ TEST(Settings, EachVariableSetsOnlyItsOwnSetting) {
   EXPECT_EQ(settings.displayMode, DisplayMode::monochrome);
   EXPECT_EQ(settings.pauseStepMicroseconds, 0);
   EXPECT_EQ(settings.printerFile, "out.txt");
-  EXPECT_EQ(settings.graphics, GraphicsChoice::blocks);
+  EXPECT_EQ(settings.terminal.graphics, GraphicsView::blocks);
   EXPECT_EQ(readFrom({{"WEATHER_PAUSE_STEP_US", "5"}}).displayMode, DisplayMode::askAgain);
 }
 
@@ -97,6 +99,43 @@ TEST(Settings, FactsOfTheSystemAreTakenAsTheyAreAndMissingOnesStayUnset) {
   const Settings empty = readFrom({{"PATH", ""}, {"HOME", ""}});
   EXPECT_EQ(empty.searchPath, "");
   EXPECT_EQ(empty.home, "");
+}
+
+// What the environment says of the terminal is read here, for the terminal device: TERM as
+// written, the locale as the C library picks it, and what stands between by its variables being
+// set at all.
+TEST(Settings, TheTerminalsFacts) {
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> variables;
+    TerminalEnvironment expected;
+  } cases[] = {
+      {"nothing set", {}, {}},
+      {"TERM as written", {{"TERM", "xterm-256color"}}, {.term = "xterm-256color"}},
+      {"LC_ALL first",
+       {{"LC_ALL", "C.UTF-8"}, {"LC_CTYPE", "C"}, {"LANG", "de_DE.ISO-8859-1"}},
+       {.locale = "C.UTF-8"}},
+      {"an empty LC_ALL counts as unset",
+       {{"LC_ALL", ""}, {"LC_CTYPE", "C"}, {"LANG", "C.UTF-8"}},
+       {.locale = "C"}},
+      {"LANG last", {{"LC_CTYPE", ""}, {"LANG", "C.UTF-8"}}, {.locale = "C.UTF-8"}},
+      {"TMUX, even empty", {{"TMUX", ""}}, {.multiplexer = true}},
+      {"STY", {{"STY", "1234.pts-0"}}, {.multiplexer = true}},
+      {"WT_SESSION", {{"WT_SESSION", "x"}}, {.windowsTerminal = true}},
+      {"SSH_CONNECTION", {{"SSH_CONNECTION", "192.0.2.1 1 192.0.2.2 22"}}, {.remote = true}},
+      {"SSH_TTY", {{"SSH_TTY", "/dev/pts/1"}}, {.remote = true}},
+      {"WEATHER_GRAPHICS", {{"WEATHER_GRAPHICS", "sixel"}}, {.graphics = GraphicsView::sixel}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalEnvironment got = readFrom(c.variables).terminal;
+    EXPECT_EQ(got.term, c.expected.term);
+    EXPECT_EQ(got.locale, c.expected.locale);
+    EXPECT_EQ(got.graphics, c.expected.graphics);
+    EXPECT_EQ(got.multiplexer, c.expected.multiplexer);
+    EXPECT_EQ(got.windowsTerminal, c.expected.windowsTerminal);
+    EXPECT_EQ(got.remote, c.expected.remote);
+  }
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ namespace {
 
 using weather::Renderer;
 using weather::Screen;
-using weather::TerminalCaps;
+using weather::TerminalDescription;
 
-constexpr TerminalCaps kCaps{.colours = 256, .columns = 80};
+const TerminalDescription kCaps{.colours = 256};
 
 // A busy text screen: 24 rows of 79 characters in four colour runs a row, and a prompt on the
 // bottom row.

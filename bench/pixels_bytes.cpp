@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace weather::terminal;
+using namespace weather;
 
 struct Bytes {
   std::size_t sixel, kitty;

@@ -394,15 +394,11 @@ Replay replay(const std::vector<Step>& script) {
   }
 
   const auto& frames = device.frames();
-  // The caps the binary took from the entry of the pseudo-terminal's TERM.
-  ::setenv("TERM", "xterm-256color", 1);
-  const weather::Terminfo entry = weather::readTerminfo(STDOUT_FILENO);
-  weather::Renderer renderer(weather::TerminalCaps{.colours = 256,
-                                                   .columns = 80,
-                                                   .showCursor = entry.showCursor.value_or(""),
-                                                   .hideCursor = entry.hideCursor.value_or(""),
-                                                   .eraseLine = entry.eraseLine.value_or(""),
-                                                   .scrollRegion = entry.scrollRegion.has_value()});
+  // The terminal as the binary described it from the entry of the pseudo-terminal's TERM.
+  const weather::TerminalFacts facts{
+      .environment = {.term = "xterm-256color"},
+      .terminfo = weather::readTerminfo("xterm-256color", STDOUT_FILENO)};
+  weather::Renderer renderer(weather::describeTerminal(facts, std::nullopt));
   weather::bench::CursesView curses;
   Emulator ourTerminal(Screen::kRows, Screen::kMaxColumns);
   Emulator cursesTerminal(Screen::kRows, Screen::kMaxColumns);

@@ -80,10 +80,6 @@ void drawEntry(Screen& screen, EntryAnchor& anchor, const LineEditor& editor,
 Console::Console(Device& device, DisplayMode displayMode)
     : device_(device), displayMode_(displayMode) {}
 
-void Console::setTextMode(bool /*colourSwitch*/) {
-  screen_.setTextMode();
-}
-
 std::string Console::enterText(std::string_view prompt, bool questionMark) {
   screen_.printText(prompt);
   if (questionMark) screen_.printText("? ");

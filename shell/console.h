@@ -40,8 +40,9 @@ class Console {
     screen_.moveCursor(row, column, cursorShown);
   }
   void setWidth(int columns) { screen_.setWidth(columns); }
-  // The colour switch has nothing to change on a terminal, which always shows colour.
-  void setTextMode(bool colourSwitch = false);
+  // Back to the text screen. The PC's colour switch that went with it has nothing to change
+  // here: the screen always shows colour.
+  void setTextMode() { screen_.setTextMode(); }
   // No key labels are ever shown here, so this only records the request.
   void hideKeyLabels() { screen_.hideKeyLabels(); }
   void printText(std::string_view text) { screen_.printText(text); }

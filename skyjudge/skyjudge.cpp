@@ -68,7 +68,7 @@ void drawTitleScreen(Console& console) {
 void runForecaster(Console& console) {
   askDisplayMode(console);
   console.hideKeyLabels();
-  console.setTextMode(true);
+  console.setTextMode();
   console.setWidth(40);
   drawTitleScreen(console);
   waitForKey(console);  // any key continues

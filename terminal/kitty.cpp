@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace weather::terminal {
+namespace weather {
 namespace {
 
 void appendBigEndian(std::string& out, std::uint32_t value) {
@@ -152,4 +152,8 @@ std::string kittyDelete(unsigned image) {
   return "\x1b_Ga=d,d=I,i=" + std::to_string(image) + ",q=2\x1b\\";
 }
 
-}  // namespace weather::terminal
+std::string kittyDeleteAll() {
+  return "\x1b_Ga=d,d=A,q=2\x1b\\";
+}
+
+}  // namespace weather

@@ -8,7 +8,7 @@
 
 #include "terminal/pixel_canvas.h"
 
-namespace weather::terminal {
+namespace weather {
 
 // A one-bit PNG of the picture at its own size, deflated by zlib. Grey-scale when the colours
 // are black unlit and white lit, else a two-entry palette (unlit, lit; percent to 0-255). An
@@ -38,4 +38,33 @@ std::string kittyShow(std::string_view png, const KittyPlacement& where);
 // Deletes the image and frees its data: `ESC _G a=d,d=I,i=<image>,q=2 ESC \`.
 std::string kittyDelete(unsigned image);
 
-}  // namespace weather::terminal
+// Deletes every picture this program placed, their data freed with them: `ESC _G a=d,d=A,q=2 ESC
+// \`.
+std::string kittyDeleteAll();
+
+// The graphics screen's pictures as the terminal keeps them: the whole picture is one image with
+// one placement, and each later change is an image of its own laid over it (a layer), so an
+// update never waits for the whole picture. Layers pile up in the terminal's memory: after
+// kLayersBeforeRepaint of them the whole picture is sent again and all of them deleted.
+class KittyLayers {
+ public:
+  static constexpr unsigned kLayersBeforeRepaint = 64;
+
+  // Where the whole picture goes: over the one placement of its image, under every layer.
+  KittyPlacement whole() const { return {.image = kWholeImage, .placement = 1, .z = 0}; }
+  // Where the next change goes: a new image above the whole picture.
+  KittyPlacement nextLayer() {
+    return {.image = kFirstLayerImage + layers_++, .placement = 1, .z = 1};
+  }
+  // Enough layers stand that the whole picture should be sent again.
+  bool full() const { return layers_ >= kLayersBeforeRepaint; }
+  // No layer stands any more (the pictures were deleted, or the whole one is sent again).
+  void forget() { layers_ = 0; }
+
+ private:
+  static constexpr unsigned kWholeImage = 1;
+  static constexpr unsigned kFirstLayerImage = 2;
+  unsigned layers_ = 0;
+};
+
+}  // namespace weather

@@ -11,7 +11,7 @@
 
 #include "tests/support/picture_checks.h"
 
-namespace weather::terminal {
+namespace weather {
 namespace {
 
 TEST(KittyTest, Base64MatchesTheStandardsVectors) {
@@ -170,5 +170,24 @@ TEST(KittyTest, AnOverlayNamesItsLayerAndADeleteFreesTheImage) {
   EXPECT_EQ(kittyDelete(2), "\x1b_Ga=d,d=I,i=2,q=2\x1b\\");
 }
 
+// The whole picture is image 1 under every layer; each change an image of its own above it,
+// until enough stand that the whole picture is sent again.
+TEST(KittyTest, LayersPileUpToTheirLimit) {
+  KittyLayers layers;
+  EXPECT_EQ(layers.whole().image, 1u);
+  EXPECT_EQ(layers.whole().z, 0);
+  for (unsigned n = 0; n < KittyLayers::kLayersBeforeRepaint; ++n) {
+    EXPECT_FALSE(layers.full());
+    const KittyPlacement layer = layers.nextLayer();
+    EXPECT_EQ(layer.image, 2 + n);
+    EXPECT_EQ(layer.z, 1);
+  }
+  EXPECT_TRUE(layers.full());
+  layers.forget();
+  EXPECT_FALSE(layers.full());
+  EXPECT_EQ(layers.nextLayer().image, 2u);
+  EXPECT_EQ(kittyDeleteAll(), "\x1b_Ga=d,d=A,q=2\x1b\\");
+}
+
 }  // namespace
-}  // namespace weather::terminal
+}  // namespace weather

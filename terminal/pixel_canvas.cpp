@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace weather::terminal {
+namespace weather {
 
 CellRect clipToScreen(CellRect cells) {
   const int top = std::max(cells.row, 1);
@@ -100,4 +100,4 @@ ChangedCells changedCells(const ScreenMemory& before, const ScreenMemory& after)
   return changed;
 }
 
-}  // namespace weather::terminal
+}  // namespace weather

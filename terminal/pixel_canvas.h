@@ -11,7 +11,7 @@
 
 #include "shell/graphics_memory.h"
 
-namespace weather::terminal {
+namespace weather {
 
 // The text grid over the graphics screen; a cell is 8 x 8 screen pixels.
 inline constexpr int kCellRows = 25;
@@ -21,10 +21,11 @@ inline constexpr int kCellPixels = 8;
 // nor ask for a picture of gigabytes.
 inline constexpr int kMaxCellSide = 64;
 
-// A terminal cell's size in device pixels.
+// A terminal cell's size in device pixels; 0 where it is not known.
 struct CellSize {
-  int width;
-  int height;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const CellSize&, const CellSize&) = default;
 };
 
 // A rectangle of cells: the first row (1-25) and column (1-80), and how many of each.
@@ -101,4 +102,4 @@ class ChangedCells {
 // that no pixel uses (the last 192 of each half) belong to no cell.
 ChangedCells changedCells(const ScreenMemory& before, const ScreenMemory& after);
 
-}  // namespace weather::terminal
+}  // namespace weather

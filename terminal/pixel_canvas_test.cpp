@@ -6,7 +6,7 @@
 
 #include <random>
 
-namespace weather::terminal {
+namespace weather {
 namespace {
 
 struct DeviceRect {
@@ -151,4 +151,4 @@ TEST(PixelCanvasTest, MemoryNoPixelUsesChangesNoCell) {
 }
 
 }  // namespace
-}  // namespace weather::terminal
+}  // namespace weather

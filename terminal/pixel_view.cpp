@@ -7,24 +7,18 @@
 #include <algorithm>
 #include <vector>
 
-#include "terminal/kitty.h"
 #include "terminal/sixel.h"
 
 namespace weather {
 
 namespace {
 
-using terminal::CellRect;
-
-constexpr unsigned kMapImage = 1;
-constexpr unsigned kLayerImage = 2;
-
 std::string cursorTo(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
 
 // Rectangles covering every changed cell of rows 1-24.
-std::vector<CellRect> changedRects(const terminal::ChangedCells& changed) {
+std::vector<CellRect> changedRects(const ChangedCells& changed) {
   std::vector<CellRect> rects;
   std::vector<CellRect> open;  // rectangles that reached the row above
   for (int row = 1; row <= PixelView::kPictureRows; ++row) {
@@ -57,51 +51,44 @@ std::vector<CellRect> changedRects(const terminal::ChangedCells& changed) {
 
 }  // namespace
 
-bool PixelView::send(const Screen& screen, PixelProtocol protocol, terminal::CellSize cell,
-                     std::string& out) {
+bool PixelView::send(const Screen& screen, std::string& out) {
   const ScreenMemory& pixels = screen.pixels();
   const CellRect whole{.row = 1, .column = 1, .rows = kPictureRows, .columns = Screen::kMaxColumns};
-  if (!shown_ || (protocol == PixelProtocol::kitty && layers_ >= kLayersBeforeRepaint)) {
-    if (shown_) out += clear(protocol);
-    sendRect(pixels, protocol, cell, whole, out);
+  if (!shown_ || (view_ == GraphicsView::kitty && layers_.full())) {
+    if (shown_) out += clear(view_);
+    sendRect(pixels, whole, out);
     shown_ = true;
-    layers_ = 0;
+    layers_.forget();
     sent_ = pixels;
     return true;
   }
-  const terminal::ChangedCells changed = terminal::changedCells(sent_, pixels);
+  const ChangedCells changed = changedCells(sent_, pixels);
   const std::vector<CellRect> rects = changedRects(changed);
-  for (const CellRect& rect : rects) sendRect(pixels, protocol, cell, rect, out);
+  for (const CellRect& rect : rects) sendRect(pixels, rect, out);
   sent_ = pixels;
   return !rects.empty();
 }
 
-void PixelView::sendRect(const ScreenMemory& pixels, PixelProtocol protocol,
-                         terminal::CellSize cell, CellRect rect, std::string& out) {
-  const terminal::PixelImage image = terminal::paintCells(pixels, cell, rect);
+void PixelView::sendRect(const ScreenMemory& pixels, CellRect rect, std::string& out) {
+  const PixelImage image = paintCells(pixels, cell_, rect);
   out += cursorTo(rect.row, rect.column);
-  if (protocol == PixelProtocol::sixel) {
-    out += terminal::encodeSixel(image);
+  if (view_ == GraphicsView::sixel) {
+    out += encodeSixel(image);
     return;
   }
-  const bool whole = rect.rows == kPictureRows && rect.columns == Screen::kMaxColumns;
   // The whole picture replaces the map's one placement; a small one is a layer above it.
-  const terminal::KittyPlacement where{
-      .image = whole ? kMapImage : kLayerImage + layers_, .placement = 1, .z = whole ? 0 : 1};
-  if (!whole) ++layers_;
-  out += terminal::kittyShow(terminal::encodePng(image), where);
+  const bool whole = rect.rows == kPictureRows && rect.columns == Screen::kMaxColumns;
+  out += kittyShow(encodePng(image), whole ? layers_.whole() : layers_.nextLayer());
 }
 
-std::string PixelView::clear(PixelProtocol protocol) {
-  // Every picture of this program, its data freed with it.
-  if (protocol == PixelProtocol::kitty) return "\x1b_Ga=d,d=A,q=2\x1b\\";
-  return {};
+std::string PixelView::clear(GraphicsView view) {
+  return view == GraphicsView::kitty ? kittyDeleteAll() : std::string();
 }
 
-void PixelView::leave(PixelProtocol protocol, std::string& out) {
-  if (shown_) out += clear(protocol);
+void PixelView::leave(std::string& out) {
+  if (shown_) out += clear(view_);
   shown_ = false;
-  layers_ = 0;
+  layers_.forget();
 }
 
 }  // namespace weather

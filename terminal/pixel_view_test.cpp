@@ -38,7 +38,7 @@ Screen mapScreen() {
 
 TEST(PixelView, SixelSendsTheWholePictureThenOnlyTheChangedCells) {
   Renderer renderer(
-      TerminalCaps{.graphics = GraphicsView::sixel, .cell = {.width = 9, .height = 19}});
+      TerminalDescription{.view = GraphicsView::sixel, .cell = {.width = 9, .height = 19}});
   Screen screen = mapScreen();
   const std::string first = frame(renderer, screen);
   EXPECT_EQ(count(first, "\x1bP0;1;0q"), 1u);
@@ -77,7 +77,7 @@ TEST(PixelView, ChangedCellsAcrossCellRowsGoAsOnePictureOfThemAll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Renderer renderer(
-        TerminalCaps{.graphics = GraphicsView::sixel, .cell = {.width = 9, .height = 19}});
+        TerminalDescription{.view = GraphicsView::sixel, .cell = {.width = 9, .height = 19}});
     Screen screen = mapScreen();
     frame(renderer, screen);
     for (const auto& [x, y] : c.pixels) setPixel(screen.pixels(), x, y, true);
@@ -89,7 +89,7 @@ TEST(PixelView, ChangedCellsAcrossCellRowsGoAsOnePictureOfThemAll) {
 
 TEST(PixelView, KittyPicturesAreTakenAwayOnEveryWayOff) {
   Renderer renderer(
-      TerminalCaps{.graphics = GraphicsView::kitty, .cell = {.width = 10, .height = 20}});
+      TerminalDescription{.view = GraphicsView::kitty, .cell = {.width = 10, .height = 20}});
   Screen screen = mapScreen();
   const std::string first = frame(renderer, screen);
   EXPECT_NE(first.find("\x1b_Ga=T,f=100,i=1,p=1"), std::string::npos);
@@ -100,7 +100,7 @@ TEST(PixelView, KittyPicturesAreTakenAwayOnEveryWayOff) {
       << "leaving the graphics screen deletes its pictures";
 
   // A braille terminal has no pictures to take away.
-  EXPECT_EQ(Renderer(TerminalCaps{}).leaveBytes().find("\x1b_G"), std::string::npos);
+  EXPECT_EQ(Renderer(TerminalDescription{}).leaveBytes().find("\x1b_G"), std::string::npos);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "terminal/sixel.h"
 #include "tests/support/sample_screens.h"
 
-namespace weather::terminal {
+namespace weather {
 namespace {
 
 constexpr std::size_t kSymbolBudget = 300;
@@ -59,4 +59,4 @@ TEST(PixelsBytesTest, EverySymbolPlacementFitsItsBudget) {
 }
 
 }  // namespace
-}  // namespace weather::terminal
+}  // namespace weather

@@ -28,12 +28,20 @@ bool isBlank(char32_t ch) {
   return ch == U' ' || ch == 0xA0;
 }
 
-PixelProtocol protocolOf(GraphicsView view) {
-  return view == GraphicsView::kitty ? PixelProtocol::kitty : PixelProtocol::sixel;
-}
-
 // A gap this short on the cursor's row is cheaper to write again than to jump over.
 constexpr int kLongestRewrittenGap = 3;
+
+// An erase leaves the cursor where its run starts. Inside a row, the cell after the run then
+// costs a cursor move (4 bytes or more) on top of the erase's own 4 or 5 ("ESC [ n X"), so a run
+// of blanks is erased from 10 on; a run to the row's end is followed by a move anyway (the next
+// change is on another row), and is erased from 5 on.
+constexpr int kShortestErasedRun = 10;
+constexpr int kShortestErasedRunToEnd = 5;
+
+// A region scroll costs bytes of its own (the region set and reset, a move to its bottom, a line
+// feed a row: some 20 bytes), about what 4 cells cost written with their moves and colours: it is
+// sent only when it saves more cells than that.
+constexpr int kScrollCostInCells = 4;
 
 }  // namespace
 
@@ -43,7 +51,7 @@ int Renderer::ansiIndex(int pcIndex) {
 }
 
 void Renderer::render(const Screen& screen, std::string& out) {
-  lookFrame(screen, caps_.graphics, looks_);
+  lookFrame(screen, terminal_.view, looks_);
   std::string body;
   if (!valid_ || screen.resetCount() != shownResets_ || screen.width() != shownWidth_) {
     paintAll(screen, body);
@@ -55,21 +63,21 @@ void Renderer::render(const Screen& screen, std::string& out) {
   sendPictures(screen, body);
   for (int row = 1; row <= Screen::kRows; ++row) {
     for (int column = 1; column <= shownWidth_; ++column) {
-      const View view = looks_.at(row, column);
-      if (view.ch == kPictureCell) {
-        shown(row, column) = Shown{view, true};  // sendPictures drew it
+      const CellLook look = looks_.at(row, column);
+      if (look.ch == kPictureCell) {
+        shown(row, column) = Shown{look, true};  // sendPictures drew it
         continue;
       }
       const Shown& was = shown(row, column);
-      if (!was.known || !looksAlike(was.view, view)) {
-        if (caps_.bce && caps_.colours >= 8 && view.ch == U' ') {
-          const int last = eraseRun(row, column, view, body);
+      if (!was.known || !looksAlike(was.look, look)) {
+        if (terminal_.bce && terminal_.colours >= 8 && look.ch == U' ') {
+          const int last = eraseRun(row, column, look, body);
           if (last > 0) {
             column = last;
             continue;
           }
         }
-        sendCell(row, column, view, body);
+        sendCell(row, column, look, body);
       }
     }
   }
@@ -84,13 +92,12 @@ void Renderer::render(const Screen& screen, std::string& out) {
 
 // Pictures for the graphics screen where the view shows pixels; leaving it takes them away.
 void Renderer::sendPictures(const Screen& screen, std::string& out) {
-  if (!showsPixels(caps_.graphics)) return;
-  const PixelProtocol protocol = protocolOf(caps_.graphics);
+  if (!showsPixels(terminal_.view)) return;
   if (screen.mode() != ScreenMode::graphics) {
-    pixels_.leave(protocol, out);
+    pixels_.leave(out);
     return;
   }
-  if (pixels_.send(screen, protocol, caps_.cell, out)) {
+  if (pixels_.send(screen, out)) {
     cursorRow_ = 0;  // terminals leave the cursor in different places after a picture
     pen_ = Pen{};
   }
@@ -98,30 +105,31 @@ void Renderer::sendPictures(const Screen& screen, std::string& out) {
 
 std::string Renderer::leaveBytes() const {
   std::string bytes = "\x1b[?2026l\x1b[0m";
-  if (caps_.scrollRegion) bytes += "\x1b[r";
-  bytes += caps_.showCursor;
+  if (terminal_.scrollRegion) bytes += "\x1b[r";
+  bytes += terminal_.showCursor;
   bytes += encoder_.leaveBytes();
-  if (caps_.graphics == GraphicsView::kitty) bytes += PixelView::clear(PixelProtocol::kitty);
+  bytes += PixelView::clear(terminal_.view);
   return bytes;
 }
 
 // Spaces on one background from `column` on: erased in one go when that is shorter than
 // writing them. Returns the last column erased, 0 when nothing was.
-int Renderer::eraseRun(int row, int column, View view, std::string& out) {
+int Renderer::eraseRun(int row, int column, CellLook look, std::string& out) {
   int last = column;
   while (last < shownWidth_) {
-    const View next = looks_.at(row, last + 1);
-    if (next.ch != U' ' || next.bg != view.bg) break;
+    const CellLook next = looks_.at(row, last + 1);
+    if (next.ch != U' ' || next.bg != look.bg) break;
     ++last;
   }
   const int count = last - column + 1;
   const bool toEnd = last == shownWidth_;
-  const bool wholeRest = toEnd && shownWidth_ >= caps_.columns;
-  if (count < (toEnd ? 5 : 10)) return 0;
+  const bool wholeRest = toEnd && shownWidth_ >= columns_;
+  if (count < (toEnd ? kShortestErasedRunToEnd : kShortestErasedRun)) return 0;
   moveTo(row, column, out);
   // An erase shows only the background: the foreground stays as it is.
+  // Where the pen's colours are known, only the background is sent.
   if (pen_.fg >= 0 && pen_.bold >= 0) {
-    const int bg = penFor(view).bg;
+    const int bg = penFor(look).bg;
     if (bg != pen_.bg) {
       out += "\x1b[";
       appendNumber(out, bg);
@@ -129,51 +137,51 @@ int Renderer::eraseRun(int row, int column, View view, std::string& out) {
       pen_.bg = bg;
     }
   } else {
-    setPen(view, out);
+    setPen(look, out);
   }
-  if (wholeRest && !caps_.eraseLine.empty()) {
-    out += caps_.eraseLine;
+  if (wholeRest && !terminal_.eraseLine.empty()) {
+    out += terminal_.eraseLine;
   } else {
     out += "\x1b[";
     appendNumber(out, count);
     out += 'X';
   }
-  for (int c = column; c <= last; ++c) shown(row, c) = Shown{view, true};
+  for (int c = column; c <= last; ++c) shown(row, c) = Shown{look, true};
   return last;
 }
 
 void Renderer::paintAll(const Screen& screen, std::string& out) {
   // The screen is cleared: pictures go too, and the whole picture is sent again.
-  if (showsPixels(caps_.graphics)) pixels_.leave(protocolOf(caps_.graphics), out);
+  if (showsPixels(terminal_.view)) pixels_.leave(out);
   out += "\x1b[0m";
   pen_ = Pen{};
   for (Shown& cell : shown_) cell.known = false;
-  if (caps_.bce && caps_.colours >= 8 && screen.width() >= caps_.columns) {
+  if (terminal_.bce && terminal_.colours >= 8 && screen.width() >= columns_) {
     // The screen is erased in the background most blanks have.
     std::array<int, 16> blanks{};
     for (int row = 1; row <= Screen::kRows; ++row) {
       for (int column = 1; column <= screen.width(); ++column) {
-        const View view = looks_.at(row, column);
-        if (view.ch == U' ') ++blanks[view.bg & 15];
+        const CellLook look = looks_.at(row, column);
+        if (look.ch == U' ') ++blanks[look.bg & 15];
       }
     }
-    const View blank{
+    const CellLook blank{
         U' ', 7,
         static_cast<std::uint8_t>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin())};
     setPen(blank, out);
     // Only the cells that show a space on that background are done; the rest are sent.
     for (int row = 1; row <= Screen::kRows; ++row) {
       for (int column = 1; column <= screen.width(); ++column) {
-        const View view = looks_.at(row, column);
-        if (view.ch == U' ' && view.bg == blank.bg) shown(row, column) = Shown{blank, true};
+        const CellLook look = looks_.at(row, column);
+        if (look.ch == U' ' && look.bg == blank.bg) shown(row, column) = Shown{blank, true};
       }
     }
-  } else if (caps_.colours < 8) {
+  } else if (terminal_.colours < 8) {
     // Without colours the erase leaves plain blanks: every blank not in reverse video is done.
     for (int row = 1; row <= Screen::kRows; ++row) {
       for (int column = 1; column <= screen.width(); ++column) {
-        const View view = looks_.at(row, column);
-        if (isBlank(view.ch) && penFor(view).reverse != 1) shown(row, column) = Shown{view, true};
+        const CellLook look = looks_.at(row, column);
+        if (isBlank(look.ch) && penFor(look).reverse != 1) shown(row, column) = Shown{look, true};
       }
     }
   }
@@ -190,23 +198,23 @@ void Renderer::paintAll(const Screen& screen, std::string& out) {
 // Worth it when it leaves fewer cells to send than repainting the rows in place.
 bool Renderer::scrollPays(std::uint64_t scrolls) const {
   if (scrolls >= static_cast<std::uint64_t>(Screen::kScrollRows)) return false;
-  if (!caps_.scrollRegion) return false;
+  if (!terminal_.scrollRegion) return false;
   // A region scroll would move the pictures under what was last sent of them.
-  if (showsPixels(caps_.graphics)) return false;
+  if (showsPixels(terminal_.view)) return false;
   const int n = static_cast<int>(scrolls);
   int inPlace = 0, afterScroll = n * shownWidth_;
   for (int row = 1; row <= Screen::kScrollRows; ++row) {
     for (int column = 1; column <= shownWidth_; ++column) {
-      const View view = looks_.at(row, column);
+      const CellLook look = looks_.at(row, column);
       const Shown& here = shown(row, column);
-      inPlace += !here.known || !looksAlike(here.view, view);
+      inPlace += !here.known || !looksAlike(here.look, look);
       if (row + n <= Screen::kScrollRows) {
         const Shown& below = shown(row + n, column);
-        afterScroll += !below.known || !looksAlike(below.view, view);
+        afterScroll += !below.known || !looksAlike(below.look, look);
       }
     }
   }
-  return afterScroll + 4 < inPlace;
+  return afterScroll + kScrollCostInCells < inPlace;
 }
 
 // Scrolls terminal rows 1-24 by line feeds at the bottom of a scroll region; the rows that come
@@ -214,7 +222,7 @@ bool Renderer::scrollPays(std::uint64_t scrolls) const {
 void Renderer::sendScroll(std::uint64_t scrolls, std::string& out) {
   const int n = static_cast<int>(scrolls);
   // Right of a narrower screen the terminal keeps its own colours.
-  if (shownWidth_ < caps_.columns) {
+  if (shownWidth_ < columns_) {
     out += "\x1b[0m";
     pen_ = Pen{};
   }
@@ -230,13 +238,13 @@ void Renderer::sendScroll(std::uint64_t scrolls, std::string& out) {
   }
 }
 
-void Renderer::sendCell(int row, int column, View view, std::string& out) {
+void Renderer::sendCell(int row, int column, CellLook look, std::string& out) {
   moveTo(row, column, out);
-  setPen(view, out);
-  encoder_.append(out, view.ch);
-  shown(row, column) = Shown{view, true};
+  setPen(look, out);
+  encoder_.append(out, look.ch);
+  shown(row, column) = Shown{look, true};
   // A character in the terminal's last column leaves the cursor waiting to wrap.
-  if (column >= caps_.columns) {
+  if (column >= columns_) {
     cursorRow_ = 0;
   } else {
     cursorColumn_ = column + 1;
@@ -252,11 +260,11 @@ void Renderer::moveTo(int row, int column, std::string& out) {
       const Shown& gap = shown(row, c);
       samePen =
           samePen && gap.known &&
-          (penFor(gap.view) == pen_ || (isBlank(gap.view.ch) && penFor(gap.view).bg == pen_.bg &&
-                                        penFor(gap.view).reverse == pen_.reverse));
+          (penFor(gap.look) == pen_ || (isBlank(gap.look.ch) && penFor(gap.look).bg == pen_.bg &&
+                                        penFor(gap.look).reverse == pen_.reverse));
     }
     if (samePen) {
-      for (int c = cursorColumn_; c < column; ++c) encoder_.append(out, shown(row, c).view.ch);
+      for (int c = cursorColumn_; c < column; ++c) encoder_.append(out, shown(row, c).look.ch);
       cursorColumn_ = column;
       return;
     }
@@ -282,7 +290,7 @@ void Renderer::moveTo(int row, int column, std::string& out) {
 
 // A blank shows only its background (and, without colours, whether it is reversed), so a blank
 // whose foreground alone changed needs no bytes.
-bool Renderer::looksAlike(View shown, View wanted) const {
+bool Renderer::looksAlike(CellLook shown, CellLook wanted) const {
   if (shown == wanted) return true;
   if (!isBlank(shown.ch) || !isBlank(wanted.ch)) return false;
   const Pen a = penFor(shown), b = penFor(wanted);
@@ -292,17 +300,17 @@ bool Renderer::looksAlike(View shown, View wanted) const {
 // The attributes a cell is drawn with. Below 16 colours a bright foreground is bold and a
 // bright background falls back to its dark twin; with no colours at all, only bold (bright
 // text) and reverse video (a background lighter than the text) are left.
-Renderer::Pen Renderer::penFor(View view) const {
-  if (caps_.colours < 8) {
-    const bool reverse = caps_.reverse && lightness(view.bg) > lightness(view.fg);
-    const int shown = reverse ? view.bg : view.fg;
-    return Pen{.fg = -2,
-               .bg = -2,
-               .bold = caps_.bold && (shown & 8) != 0 ? 1 : 0,
+Renderer::Pen Renderer::penFor(CellLook look) const {
+  if (terminal_.colours < 8) {
+    const bool reverse = terminal_.reverse && lightness(look.bg) > lightness(look.fg);
+    const int shown = reverse ? look.bg : look.fg;
+    return Pen{.fg = Pen::kNoColour,
+               .bg = Pen::kNoColour,
+               .bold = terminal_.bold && (shown & 8) != 0 ? 1 : 0,
                .reverse = reverse ? 1 : 0};
   }
-  const int fg = ansiIndex(view.fg), bg = ansiIndex(view.bg);
-  if (caps_.colours >= 16) {
+  const int fg = ansiIndex(look.fg), bg = ansiIndex(look.bg);
+  if (terminal_.colours >= 16) {
     return Pen{
         .fg = fg < 8 ? 30 + fg : 90 + fg - 8, .bg = bg < 8 ? 40 + bg : 100 + bg - 8, .bold = 0};
   }
@@ -310,10 +318,10 @@ Renderer::Pen Renderer::penFor(View view) const {
 }
 
 // Sends only the attributes that change.
-void Renderer::setPen(View view, std::string& out) {
-  const Pen want = penFor(view);
+void Renderer::setPen(CellLook look, std::string& out) {
+  const Pen want = penFor(look);
   if (want == pen_) return;
-  if (caps_.colours < 8) {
+  if (terminal_.colours < 8) {
     // Attributes are turned off all at once, then the wanted ones on.
     out += "\x1b[0";
     if (want.bold == 1) out += ";1";
@@ -328,8 +336,8 @@ void Renderer::setPen(View view, std::string& out) {
     codes += std::to_string(code);
   };
   // Bold is only ever set on terminals of under 16 colours; a fresh pen has it off.
-  if (want.bold != pen_.bold && pen_.bold != -1) add(want.bold ? 1 : 22);
-  if (want.bold == 1 && pen_.bold == -1) add(1);
+  if (want.bold != pen_.bold && pen_.bold != Pen::kUnknown) add(want.bold ? 1 : 22);
+  if (want.bold == 1 && pen_.bold == Pen::kUnknown) add(1);
   // Some terminals fix a bold colour when it is set, so the colour goes again with the bold.
   if (want.fg != pen_.fg || want.bold != pen_.bold) add(want.fg);
   if (want.bg != pen_.bg) add(want.bg);
@@ -343,14 +351,14 @@ void Renderer::placeCursor(const Screen& screen, std::string& out) {
   // Over a picture the terminal's cursor would be drawn into it, and some terminals repaint the
   // cell it leaves from their text, not the picture: there it stays hidden, as the PC's cursor
   // did on its graphics screen.
-  const bool overPicture = screen.mode() == ScreenMode::graphics && showsPixels(caps_.graphics) &&
+  const bool overPicture = screen.mode() == ScreenMode::graphics && showsPixels(terminal_.view) &&
                            screen.cursorRow() <= PixelView::kPictureRows;
   if (screen.cursorVisible() && !overPicture) {
     moveTo(screen.cursorRow(), std::min(screen.cursorColumn(), shownWidth_), out);
-    if (cursorShown_ != 1) out += caps_.showCursor;
+    if (cursorShown_ != 1) out += terminal_.showCursor;
     cursorShown_ = 1;
   } else if (cursorShown_ != 0) {
-    out += caps_.hideCursor;
+    out += terminal_.hideCursor;
     cursorShown_ = 0;
   }
 }

@@ -8,50 +8,35 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "shell/screen.h"
 #include "terminal/cell_look.h"
 #include "terminal/pixel_view.h"
+#include "terminal/terminal_description.h"
 #include "terminal/text_encoder.h"
 
 namespace weather {
 
-struct TerminalCaps {
-  // Colours the terminal type shows; under 16, bright colours are sent as bold (foreground)
-  // or as their dark twin (background); under 8 (none), no colour is sent at all and the PC's
-  // attributes are shown with bold and reverse video, where the terminal has them.
-  int colours = 256;
-  bool bold = true;     // terminfo "bold"
-  bool reverse = true;  // terminfo "rev"
-  // Columns of the terminal: a cell written in the last one leaves the cursor in limbo.
-  int columns = 80;
-  // Erases (ED, EL, ECH) fill with the current background (terminfo "bce", with "ech"): runs of
-  // blanks are then erased rather than written.
-  bool bce = true;
-  // What the terminal's entry lists for these; a sequence it lacks is empty and not sent (a
-  // cursor that cannot be hidden stays where it is; without a scroll region, scrolled rows are
-  // repainted; without an erase to the line's end, blanks are written).
-  std::string showCursor = "\x1b[?25h";  // cnorm
-  std::string hideCursor = "\x1b[?25l";  // civis
-  std::string eraseLine = "\x1b[K";      // el
-  bool scrollRegion = true;              // csr
-  // The locale's character set, and the terminal's line-drawing set for the rest.
-  Charset charset = Charset::utf8;
-  LineDrawing lines{};
-  // How the graphics screen is drawn: in characters, or as pictures.
-  GraphicsView graphics = GraphicsView::braille;
-  // A cell's size in device pixels, for the pictures.
-  terminal::CellSize cell{10, 20};
-};
-
 class Renderer {
  public:
-  explicit Renderer(TerminalCaps caps)
-      : caps_(std::move(caps)), encoder_(caps_.charset, caps_.lines) {}
+  // Draws on the terminal as `terminal` describes it, a window `columns` wide.
+  explicit Renderer(TerminalDescription terminal, int columns = 80)
+      : terminal_(std::move(terminal)),
+        columns_(columns),
+        pixels_(terminal_.view, terminal_.cell),
+        encoder_(terminal_.charset, terminal_.lines) {}
 
-  void setCaps(TerminalCaps caps) {
-    caps_ = std::move(caps);
-    encoder_ = TextEncoder(caps_.charset, caps_.lines);
+  // The terminal is described anew (its replies came): the next frame repaints with it.
+  void describe(TerminalDescription terminal) {
+    terminal_ = std::move(terminal);
+    pixels_ = PixelView(terminal_.view, terminal_.cell);
+    encoder_ = TextEncoder(terminal_.charset, terminal_.lines);
+    invalidate();
+  }
+  // The window is `columns` wide now (after a resize, or a notice): the next frame repaints.
+  void setColumns(int columns) {
+    columns_ = columns;
     invalidate();
   }
   // The terminal's content is unknown (first frame, back from a suspension, a resize): the
@@ -71,32 +56,34 @@ class Renderer {
   // PC palette index to ANSI colour index (blue and red swap places, and so on).
   static int ansiIndex(int pcIndex);
 
-  using View = CellLook;
-
  private:
   // A cell the terminal shows; `known` is false where the terminal's content is not ours.
   struct Shown {
-    View view;
+    CellLook look;
     bool known = false;
   };
 
-  // The terminal's attributes as sent: SGR colour codes and bold; -1 where not known.
+  // The terminal's attributes as sent: SGR colour codes, bold and reverse as 0 or 1.
   struct Pen {
-    int fg = -1, bg = -1;
-    int bold = -1;
-    int reverse = -1;  // only on terminals without colours
+    // Not known: nothing was sent since the terminal's state was lost.
+    static constexpr int kUnknown = -1;
+    // No colour at all: a terminal without colours is sent only bold and reverse video.
+    static constexpr int kNoColour = -2;
+    int fg = kUnknown, bg = kUnknown;
+    int bold = kUnknown;
+    int reverse = kUnknown;  // only on terminals without colours
     friend bool operator==(const Pen&, const Pen&) = default;
   };
-  Pen penFor(View view) const;
-  bool looksAlike(View shown, View wanted) const;
+  Pen penFor(CellLook look) const;
+  bool looksAlike(CellLook shown, CellLook wanted) const;
 
   void paintAll(const Screen& screen, std::string& out);
   bool scrollPays(std::uint64_t scrolls) const;
   void sendScroll(std::uint64_t scrolls, std::string& out);
-  void sendCell(int row, int column, View view, std::string& out);
-  int eraseRun(int row, int column, View view, std::string& out);
+  void sendCell(int row, int column, CellLook look, std::string& out);
+  int eraseRun(int row, int column, CellLook look, std::string& out);
   void moveTo(int row, int column, std::string& out);
-  void setPen(View view, std::string& out);
+  void setPen(CellLook look, std::string& out);
   void placeCursor(const Screen& screen, std::string& out);
   Shown& shown(int row, int column) { return shown_[(row - 1) * Screen::kMaxColumns + column - 1]; }
   const Shown& shown(int row, int column) const {
@@ -105,7 +92,9 @@ class Renderer {
 
   void sendPictures(const Screen& screen, std::string& out);
 
-  TerminalCaps caps_;
+  TerminalDescription terminal_;
+  // Columns of the terminal's window: a cell written in the last one leaves the cursor in limbo.
+  int columns_;
   FrameLooks looks_;  // the frame being sent, as the view sees it
   PixelView pixels_;
   TextEncoder encoder_;

@@ -45,7 +45,7 @@ TEST(RendererGraphics, AChangeOfAFewPixelsSendsOnlyTheirCells) {
   Screen screen;
   screen.setGraphicsMode();
   for (int x = 0; x < 640; ++x) setPixel(screen.pixels(), x, 100, true);
-  Renderer renderer(TerminalCaps{});
+  Renderer renderer(TerminalDescription{});
   frame(renderer, screen);
   for (int y = 50; y < 61; ++y) {
     for (int x = 200; x < 212; ++x) setPixel(screen.pixels(), x, y, true);

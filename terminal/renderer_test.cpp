@@ -79,7 +79,7 @@ std::string frame(Renderer& renderer, const Screen& screen) {
 TEST(Renderer, RandomScreensAreShownCellForCell) {
   std::mt19937 random(7);
   Screen screen;
-  Renderer renderer(TerminalCaps{.colours = 256, .columns = 80});
+  Renderer renderer(TerminalDescription{.colours = 256}, 80);
   Emulator terminal;
   auto pick = [&random](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -119,7 +119,7 @@ TEST(Renderer, EightColourTerminalsGetBrightAsBoldAndDarkBackgrounds) {
   screen.printText("Y");
   screen.setColour(6, 1);
   screen.printText("b");
-  Renderer renderer(TerminalCaps{.colours = 8, .columns = 80});
+  Renderer renderer(TerminalDescription{.colours = 8}, 80);
   const std::string out = frame(renderer, screen);
   // Yellow is bold brown; a light blue background falls back to blue, which is already set for
   // the next cell. Bold is cleared for brown, and the colour sent again with it.
@@ -147,8 +147,9 @@ TEST(Renderer, TerminalsWithoutColoursGetBoldAndReverseVideoOnly) {
   screen.printText("  ");  // reversed blanks: a light bar
   for (const bool attributes : {true, false}) {
     SCOPED_TRACE(attributes ? "with bold and rev" : "without them");
-    Renderer renderer(TerminalCaps{
-        .colours = 0, .bold = attributes, .reverse = attributes, .columns = 80, .bce = true});
+    Renderer renderer(
+        TerminalDescription{.colours = 0, .bold = attributes, .reverse = attributes, .bce = true},
+        80);
     const std::string out = frame(renderer, screen);
     // Every attribute sent is a reset, bold or reverse video.
     for (std::size_t at = out.find("\x1b["); at != std::string::npos;
@@ -170,7 +171,7 @@ TEST(Renderer, TerminalsWithoutColoursGetBoldAndReverseVideoOnly) {
 
 TEST(Renderer, AFrameSendsOnlyWhatChanged) {
   Screen screen;
-  Renderer renderer(TerminalCaps{});
+  Renderer renderer(TerminalDescription{});
   frame(renderer, screen);
   EXPECT_EQ(frame(renderer, screen), "");  // nothing changed, nothing sent
 
@@ -199,7 +200,7 @@ TEST(Renderer, AScrollOfRows1To24IsSentAsARegionScroll) {
     for (int c = 0; c < 60; ++c) line += static_cast<char>('a' + random() % 26);
     screen.printLine(line);
   }
-  Renderer renderer(TerminalCaps{});
+  Renderer renderer(TerminalDescription{});
   Emulator terminal;
   terminal.write(frame(renderer, screen));
   screen.printLine("line 24");
@@ -214,7 +215,7 @@ TEST(Renderer, AScrollOfRows1To24IsSentAsARegionScroll) {
 TEST(Renderer, NoCharacterReachesTheTerminalAsAControl) {
   Screen screen;
   for (int code = 0; code < 256; ++code) screen.printText(std::string(1, static_cast<char>(code)));
-  Renderer renderer(TerminalCaps{});
+  Renderer renderer(TerminalDescription{});
   const std::string out = frame(renderer, screen);
   // Outside our own CSI sequences, no C0 control byte and no UTF-8-encoded C1 control appears.
   std::size_t i = 0;

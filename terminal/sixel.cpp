@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace weather::terminal {
+namespace weather {
 namespace {
 
 constexpr char kEmptySixel = '?';  // 0x3F: no pixel of the six
@@ -78,4 +78,4 @@ std::string encodeSixel(const PixelImage& image, const PixelColours& colours) {
   return out;
 }
 
-}  // namespace weather::terminal
+}  // namespace weather

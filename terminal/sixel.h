@@ -6,7 +6,7 @@
 
 #include "terminal/pixel_canvas.h"
 
-namespace weather::terminal {
+namespace weather {
 
 // `ESC P 0;1;0 q`, the raster attributes `"1;1;W;H` (square pixels, the picture's size), colour
 // registers 0 (unlit) and 1 (lit) defined in RGB percent (clamped to 0-100), then each band of
@@ -17,4 +17,4 @@ namespace weather::terminal {
 // picture gives an empty string.
 std::string encodeSixel(const PixelImage& image, const PixelColours& colours = {});
 
-}  // namespace weather::terminal
+}  // namespace weather

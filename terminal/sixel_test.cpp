@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace weather::terminal {
+namespace weather {
 namespace {
 
 TEST(SixelTest, WritesBandsAsRegisterZeroThenTheLitRunsOfRegisterOne) {
@@ -154,4 +154,4 @@ TEST_F(SixelDecodedTest, SymbolUpdatesReadBackPixelForPixel) {
 }
 
 }  // namespace
-}  // namespace weather::terminal
+}  // namespace weather

@@ -1,42 +1,17 @@
 // The terminal's description: the questions as one constant, the terminal types known ahead as a
-// table, and pure parsers of the replies. Only factsFromEnvironment() looks outside.
+// table, pure parsers of the replies, and the one function that makes the description of them.
 #include "terminal/terminal_description.h"
-
-#include <langinfo.h>
-#include <locale.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+
+#include "terminal/pixel_canvas.h"
 
 namespace weather {
 
 namespace {
 
-struct CellSize {
-  int width = 0, height = 0;
-};
-
-// What is known of a kind of terminal beyond what it answers.
-struct Traits {
-  // It stands between the suite and the real terminal (tmux, screen): it answers the device
-  // attributes itself (tmux built with sixel lists sixel whatever the real terminal can do) and
-  // takes an APC string, the kitty query, for the pane's title or status line. It is never sent
-  // that query, and the map is drawn in characters behind it.
-  bool multiplexer = false;
-  // Its kitty pictures are not placed and replaced as kitty's are: sixel, where it lists that.
-  bool sixelOverKitty = false;
-  // Its cells are whole pixels, whatever its sixel geometry says: that is a limit there, not the
-  // text area (xterm caps it at its maxGraphicSize, 1000 x 1000 unless set).
-  bool wholeCells = false;
-  // It lays text out in fractions of a pixel and reports the cell rounded: pictures only where
-  // its text area is shown to be whole cells of the size it reports.
-  bool fractionalCells = false;
-  // Sixel pictures are drawn on a virtual cell of this size, which it scales to the real one.
-  CellSize sixelCell = {};
-};
+using Traits = TerminalTraits;
 
 Traits operator|(Traits a, const Traits& b) {
   a.multiplexer = a.multiplexer || b.multiplexer;
@@ -117,9 +92,21 @@ static_assert(kQueries.substr(kKittyQueryEnd).starts_with("\x1b[>0q"));
 constexpr std::chrono::milliseconds kReplyTimeout{1000};
 constexpr std::chrono::milliseconds kRemoteReplyTimeout{2500};
 
-// The last-resort cell size of a sixel terminal that tells none: the common default.
-constexpr int kSixelCellWidth = 10;
-constexpr int kSixelCellHeight = 20;
+// The last-resort cell size of a picture view when the terminal tells none: the size most sixel
+// terminals have.
+constexpr CellSize kCommonCell{10, 20};
+
+// The views by the names WEATHER_GRAPHICS gives them.
+struct NamedView {
+  std::string_view name;
+  GraphicsView view;
+};
+constexpr NamedView kViewNames[] = {
+    {"kitty", GraphicsView::kitty},
+    {"sixel", GraphicsView::sixel},
+    {"braille", GraphicsView::braille},
+    {"blocks", GraphicsView::blocks},
+};
 
 // The numbers of a CSI reply "ESC [ <marker> n;n;... <final>"; empty parameters count as 0.
 // None when the reply has another shape.
@@ -185,9 +172,9 @@ bool plausible(CellSize cell) {
   return cell.width >= 2 && cell.width <= 256 && cell.height >= cell.width && cell.height <= 512;
 }
 
-CellSize perCell(int width, int height, const TerminalFacts& facts) {
-  if (facts.columns <= 0 || facts.rows <= 0) return {};
-  return {width / facts.columns, height / facts.rows};
+CellSize perCell(int width, int height, const WindowSize& window) {
+  if (window.columns <= 0 || window.rows <= 0) return {};
+  return {width / window.columns, height / window.rows};
 }
 
 // What the replies before the device attributes say.
@@ -227,10 +214,10 @@ Answers readAnswers(std::span<const std::string> replies) {
 
 // The sixel geometry as whole cells, when it divides evenly among them: a geometry that does not
 // is a limit, or a text area of fractional cells, and tells no cell size.
-CellSize geometryCell(CellSize geometry, const TerminalFacts& facts) {
-  const CellSize cell = perCell(geometry.width, geometry.height, facts);
-  if (cell.width * facts.columns != geometry.width) return {};
-  if (cell.height * facts.rows != geometry.height) return {};
+CellSize geometryCell(CellSize geometry, const WindowSize& window) {
+  const CellSize cell = perCell(geometry.width, geometry.height, window);
+  if (cell.width * window.columns != geometry.width) return {};
+  if (cell.height * window.rows != geometry.height) return {};
   return cell;
 }
 
@@ -239,96 +226,102 @@ CellSize geometryCell(CellSize geometry, const TerminalFacts& facts) {
 // when it is exactly that, and a terminal whose cells are fractions of a pixel shows it (xterm.js
 // with cells 9.025 pixels wide reports 9 and a text area of 722 for 80 columns). A geometry
 // farther off is a limit (Konsole's 16384 x 16384), which tells nothing about the cells.
-bool cellsExact(const Answers& answers, CellSize cell, const TerminalFacts& facts,
+bool cellsExact(const Answers& answers, CellSize cell, const WindowSize& window,
                 const Traits& traits) {
   if (traits.wholeCells) return true;
   const CellSize area = answers.geometry;
-  if (area.width > 0 && area.height > 0 && facts.columns > 0 && facts.rows > 0) {
-    const int dx = area.width - facts.columns * cell.width;
-    const int dy = area.height - facts.rows * cell.height;
-    if (std::abs(dx) < facts.columns && std::abs(dy) < facts.rows) return dx == 0 && dy == 0;
+  if (area.width > 0 && area.height > 0 && window.columns > 0 && window.rows > 0) {
+    const int dx = area.width - window.columns * cell.width;
+    const int dy = area.height - window.rows * cell.height;
+    if (std::abs(dx) < window.columns && std::abs(dy) < window.rows) return dx == 0 && dy == 0;
   }
   return !traits.fractionalCells;
 }
 
+// What the terminal's entry says; an entry that was not found leaves 8 colours, bold and reverse,
+// and no erasing in the background.
+TerminalDescription fromTerminfo(const Terminfo& entry) {
+  TerminalDescription description;
+  description.colours = entry.found ? entry.colours : 8;
+  description.bold = !entry.found || entry.bold;
+  description.reverse = !entry.found || entry.reverse;
+  description.bce = entry.found && entry.backgroundErase && entry.eraseCharacters.has_value();
+  description.showCursor = entry.showCursor.value_or("");
+  description.hideCursor = entry.hideCursor.value_or("");
+  description.eraseLine = entry.eraseLine.value_or("");
+  description.scrollRegion = entry.scrollRegion.has_value();
+  description.enterAltScreen = entry.enterAltScreen.value_or("");
+  // Where it has no alternate screen, the suite's last frame is cleared away on the way out.
+  description.leaveAltScreen =
+      entry.leaveAltScreen.value_or(entry.clearScreen.value_or("\x1b[H\x1b[2J"));
+  if (entry.found) description.keys = entry.keys;
+  return description;
+}
+
 }  // namespace
 
+std::optional<GraphicsView> graphicsViewNamed(std::string_view name) {
+  for (const NamedView& named : kViewNames) {
+    if (name == named.name) return named.view;
+  }
+  return std::nullopt;
+}
+
 std::string_view graphicsViewName(GraphicsView view) {
-  switch (view) {
-    case GraphicsView::kitty:
-      return "kitty";
-    case GraphicsView::sixel:
-      return "sixel";
-    case GraphicsView::braille:
-      return "braille";
-    case GraphicsView::blocks:
-      return "blocks";
+  for (const NamedView& named : kViewNames) {
+    if (view == named.view) return named.name;
   }
   return "braille";
 }
 
-TerminalFacts factsFromEnvironment(int fd, std::optional<GraphicsView> setting) {
-  TerminalFacts facts;
-  const char* term = std::getenv("TERM");
-  facts.term = term != nullptr ? term : "";
-  facts.setting = setting;
-  facts.windowsTerminal = std::getenv("WT_SESSION") != nullptr;
-  facts.multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr;
-  facts.remote = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
-  // The user's locale, read without making it the process's own.
-  if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
-    const char* codeset = ::nl_langinfo_l(CODESET, locale);
-    facts.utf8 = codeset != nullptr &&
-                 (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-    ::freelocale(locale);
-  }
-  // Only a terminal that says another group is in front puts us in the background; one that is
-  // not our controlling terminal cannot say, and is asked.
-  const pid_t front = ::tcgetpgrp(fd);
-  facts.background = front > 0 && front != ::getpgrp();
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) == 0) {
-    facts.columns = size.ws_col;
-    facts.rows = size.ws_row;
-    facts.pixelWidth = size.ws_xpixel;
-    facts.pixelHeight = size.ws_ypixel;
-  }
-  return facts;
-}
-
 bool shouldQuery(const TerminalFacts& facts) {
-  if (facts.setting || facts.term.empty() || facts.background) return false;
-  const KnownTerminal* known = knownTerminal(facts.term);
+  const TerminalEnvironment& environment = facts.environment;
+  if (environment.graphics || environment.term.empty() || facts.background) return false;
+  const KnownTerminal* known = knownTerminal(environment.term);
   return known == nullptr || known->asked;
 }
 
 std::string_view queryBytes(const TerminalFacts& facts) {
-  const KnownTerminal* known = knownTerminal(facts.term);
-  const bool multiplexer = facts.multiplexer || (known != nullptr && known->traits.multiplexer);
-  return facts.windowsTerminal || multiplexer ? kQueries.substr(kKittyQueryEnd) : kQueries;
+  const TerminalEnvironment& environment = facts.environment;
+  const KnownTerminal* known = knownTerminal(environment.term);
+  const bool multiplexer =
+      environment.multiplexer || (known != nullptr && known->traits.multiplexer);
+  return environment.windowsTerminal || multiplexer ? kQueries.substr(kKittyQueryEnd) : kQueries;
 }
 
 std::chrono::milliseconds replyTimeout(const TerminalFacts& facts) {
-  return facts.remote ? kRemoteReplyTimeout : kReplyTimeout;
+  return facts.environment.remote ? kRemoteReplyTimeout : kReplyTimeout;
 }
 
 TerminalDescription describeTerminal(const TerminalFacts& facts,
-                                     std::span<const std::string> replies) {
-  const Answers answers = readAnswers(replies);
-  TerminalDescription description;
-  description.synchronizedOutput = answers.synchronizedOutput;
+                                     std::optional<std::span<const std::string>> replies) {
+  TerminalDescription description = fromTerminfo(facts.terminfo);
+  // A locale that cannot be loaded leaves the text in ASCII, yet does not rule braille out.
+  description.charset = facts.charset.value_or(Charset::ascii);
+  description.lines = lineDrawingFrom(facts.terminfo.lineDrawingSet.value_or(""),
+                                      facts.terminfo.enterLineDrawing.value_or(""),
+                                      facts.terminfo.leaveLineDrawing.value_or(""));
+  const TerminalEnvironment& environment = facts.environment;
+  const KnownTerminal* known = knownTerminal(environment.term);
+  description.known = known != nullptr ? known->traits : Traits{};
+  if (environment.multiplexer) description.known.multiplexer = true;
+  if (environment.windowsTerminal) description.known = description.known | kWindowsTerminal;
+  if (!replies) return description;
 
-  const KnownTerminal* known = knownTerminal(facts.term);
-  Traits traits = namedTraits(answers.name);
-  if (known != nullptr) traits = traits | known->traits;
-  if (facts.multiplexer) traits.multiplexer = true;
-  if (facts.windowsTerminal) traits = traits | kWindowsTerminal;
+  const Answers answers = readAnswers(*replies);
+  description.synchronizedOutput = answers.synchronizedOutput;
+  description.name = std::string(answers.name);
+  const Traits traits = namedTraits(answers.name) | description.known;
+  description.known = traits;
 
   GraphicsView text = known != nullptr ? known->view : GraphicsView::braille;
   // Braille needs a codeset that has it.
-  if (!facts.utf8 && text == GraphicsView::braille) text = GraphicsView::blocks;
-  if (facts.setting) {
-    description.view = *facts.setting;
+  if (facts.charset.value_or(Charset::utf8) != Charset::utf8 && text == GraphicsView::braille) {
+    text = GraphicsView::blocks;
+  }
+  const std::optional<GraphicsView> setting = environment.graphics;
+  if (setting) {
+    description.view = *setting;
   } else if (traits.multiplexer || !answers.attributes) {
     description.view = text;
   } else if (answers.kitty && !(traits.sixelOverKitty && answers.sixel)) {
@@ -339,9 +332,11 @@ TerminalDescription describeTerminal(const TerminalFacts& facts,
     description.view = text;
   }
 
+  const WindowSize& window = facts.window;
   CellSize cell;
-  const CellSize window = perCell(facts.pixelWidth, facts.pixelHeight, facts);
-  for (CellSize candidate : {answers.reportedCell, geometryCell(answers.geometry, facts), window}) {
+  const CellSize windowCell = perCell(window.pixelWidth, window.pixelHeight, window);
+  for (CellSize candidate :
+       {answers.reportedCell, geometryCell(answers.geometry, window), windowCell}) {
     if (plausible(candidate)) {
       cell = candidate;
       break;
@@ -350,16 +345,13 @@ TerminalDescription describeTerminal(const TerminalFacts& facts,
   if (description.view == GraphicsView::sixel && traits.sixelCell.width > 0) {
     cell = traits.sixelCell;
   }
-  if (cell.width == 0 && description.view == GraphicsView::sixel) {
-    cell = {kSixelCellWidth, kSixelCellHeight};
-  }
+  if (cell.width == 0 && description.view == GraphicsView::sixel) cell = kCommonCell;
   // Pictures that would not land on the cells are not sent at all, unless the setting asks.
-  if (!facts.setting && showsPixels(description.view) &&
-      !cellsExact(answers, cell, facts, traits)) {
+  if (!setting && showsPixels(description.view) && !cellsExact(answers, cell, window, traits)) {
     description.view = text;
   }
-  description.cellWidth = cell.width;
-  description.cellHeight = cell.height;
+  if (cell.width == 0 && showsPixels(description.view)) cell = kCommonCell;
+  description.cell = cell;
   return description;
 }
 

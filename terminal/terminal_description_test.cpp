@@ -33,9 +33,9 @@ std::string describe(const Outcome& o) {
 
 TerminalFacts xtermFacts() {
   TerminalFacts facts;
-  facts.term = "xterm-256color";
-  facts.columns = 80;
-  facts.rows = 25;
+  facts.environment.term = "xterm-256color";
+  facts.window.columns = 80;
+  facts.window.rows = 25;
   return facts;
 }
 
@@ -52,7 +52,7 @@ Outcome run(const TerminalFacts& facts, const std::vector<Read>& reads) {
   std::vector<std::string> late;
   decoder.tick(1'000'000, keys, late);
   const TerminalDescription d = describeTerminal(facts, collector.replies());
-  Outcome outcome{d.view, d.cellWidth, d.cellHeight, d.synchronizedOutput, {}};
+  Outcome outcome{d.view, d.cell.width, d.cell.height, d.synchronizedOutput, {}};
   for (const Key& key : keys) {
     outcome.keys += key.size() == 1 ? key : "<" + std::to_string(key[1]) + ">";
   }
@@ -115,7 +115,7 @@ TerminalFacts with(TerminalFacts facts, auto change) {
 }
 
 TerminalFacts withTerm(std::string term) {
-  return with(xtermFacts(), [&](TerminalFacts& f) { f.term = std::move(term); });
+  return with(xtermFacts(), [&](TerminalFacts& f) { f.environment.term = std::move(term); });
 }
 
 const Case kCases[] = {
@@ -127,8 +127,8 @@ const Case kCases[] = {
      // xterm answers no cell size (16t is off by default); its window size includes a border.
      with(xtermFacts(),
           [](TerminalFacts& f) {
-            f.pixelWidth = 726;
-            f.pixelHeight = 481;
+            f.window.pixelWidth = 726;
+            f.window.pixelHeight = 481;
           }),
      {{5, kXtermGeometry + "\x1b[?2026;0$y" + kVt340Attributes}},
      {GraphicsView::sixel, 9, 19, false, ""}},
@@ -139,8 +139,8 @@ const Case kCases[] = {
     {"MltermSizeFromTheWindow",
      with(xtermFacts(),
           [](TerminalFacts& f) {
-            f.pixelWidth = 640;
-            f.pixelHeight = 400;
+            f.window.pixelWidth = 640;
+            f.window.pixelHeight = 400;
           }),
      {{5, kMltermAttributes}},
      {GraphicsView::sixel, 8, 16, false, ""}},
@@ -163,7 +163,7 @@ const Case kCases[] = {
      {{100, "ab"}, {1500, "\x1b[6;19;9t" + kFootAttributes}, {1600, "c"}},
      {GraphicsView::braille, 0, 0, false, "abc"}},
     {"RemoteLinkWaitsLonger",
-     with(xtermFacts(), [](TerminalFacts& f) { f.remote = true; }),
+     with(xtermFacts(), [](TerminalFacts& f) { f.environment.remote = true; }),
      {{2000, "\x1b[6;19;9t" + kFootAttributes}},
      {GraphicsView::sixel, 9, 19, false, ""}},
     {"KittyAnswerAfterTheAttributesIsNotKitty",
@@ -178,19 +178,19 @@ const Case kCases[] = {
       {7, kKittyAttributes + "\x1b[B"}},
      {GraphicsView::kitty, 10, 20, false, "q<72>x\r<80>"}},
     {"SetViewSkipsTheQuestions",
-     with(xtermFacts(), [](TerminalFacts& f) { f.setting = GraphicsView::blocks; }),
+     with(xtermFacts(), [](TerminalFacts& f) { f.environment.graphics = GraphicsView::blocks; }),
      {{5, kKittyOk + kKittyAttributes}},
      {GraphicsView::blocks, 0, 0, false, ""}},
     {"SetSixelWithoutSizes",
-     with(xtermFacts(), [](TerminalFacts& f) { f.setting = GraphicsView::sixel; }),
+     with(xtermFacts(), [](TerminalFacts& f) { f.environment.graphics = GraphicsView::sixel; }),
      {},
      {GraphicsView::sixel, 10, 20, false, ""}},
     {"LinuxConsoleIsBlocks",
-     with(xtermFacts(), [](TerminalFacts& f) { f.term = "linux"; }),
+     with(xtermFacts(), [](TerminalFacts& f) { f.environment.term = "linux"; }),
      {},
      {GraphicsView::blocks, 0, 0, false, ""}},
     {"NotUtf8IsBlocks",
-     with(xtermFacts(), [](TerminalFacts& f) { f.utf8 = false; }),
+     with(xtermFacts(), [](TerminalFacts& f) { f.charset = Charset::ascii; }),
      {{5, kTmuxAttributes}},
      {GraphicsView::blocks, 0, 0, false, ""}},
     // Whole recorded rounds.
@@ -201,11 +201,11 @@ const Case kCases[] = {
      {GraphicsView::sixel, 6, 13, false, ""}},
     {"XtermAsRecorded", xtermFacts(), {{5, kXtermRound}}, {GraphicsView::braille, 0, 0, false, ""}},
     {"TmuxAsRecorded",
-     with(withTerm("screen"), [](TerminalFacts& f) { f.multiplexer = true; }),
+     with(withTerm("screen"), [](TerminalFacts& f) { f.environment.multiplexer = true; }),
      {{5, kTmuxRound}},
      {GraphicsView::braille, 0, 0, false, ""}},
     {"ScreenAsRecorded",
-     with(withTerm("screen"), [](TerminalFacts& f) { f.multiplexer = true; }),
+     with(withTerm("screen"), [](TerminalFacts& f) { f.environment.multiplexer = true; }),
      {{5, kScreenRound}},
      {GraphicsView::braille, 0, 0, false, ""}},
     // Behind a multiplexer the map is characters, whatever it lists: known by its reply alone
@@ -220,7 +220,7 @@ const Case kCases[] = {
      {{5, "\x1b[?1;2;4c"}},
      {GraphicsView::braille, 0, 0, false, ""}},
     {"MultiplexerByItsEnvironment",
-     with(xtermFacts(), [](TerminalFacts& f) { f.multiplexer = true; }),
+     with(xtermFacts(), [](TerminalFacts& f) { f.environment.multiplexer = true; }),
      {{5, "\x1b[?1;2;4c"}},
      {GraphicsView::braille, 0, 0, false, ""}},
     // WezTerm's kitty pictures are passed over for sixel; Konsole's geometry is a limit, not
@@ -237,9 +237,9 @@ const Case kCases[] = {
     {"WindowsTerminalSixelCell",
      with(xtermFacts(),
           [](TerminalFacts& f) {
-            f.windowsTerminal = true;
-            f.pixelWidth = 1440;
-            f.pixelHeight = 850;
+            f.environment.windowsTerminal = true;
+            f.window.pixelWidth = 1440;
+            f.window.pixelHeight = 850;
           }),
      {{5, "\x1b[?61;4;6;7;14;21;22;23;24;28;32;42c"}},
      {GraphicsView::sixel, 10, 20, false, ""}},
@@ -278,9 +278,9 @@ const Case kCases[] = {
     {"XtermCapsItsGeometry",
      with(xtermFacts(),
           [](TerminalFacts& f) {
-            f.columns = 120;
-            f.pixelWidth = 1086;
-            f.pixelHeight = 481;
+            f.window.columns = 120;
+            f.window.pixelWidth = 1086;
+            f.window.pixelHeight = 481;
           }),
      {{5, "\x1bP>|XTerm(379)\x1b\\\x1b[?2;0;1000;475S" + kVt340Attributes}},
      {GraphicsView::sixel, 9, 19, false, ""}},
@@ -289,17 +289,17 @@ const Case kCases[] = {
     {"CappedGeometryUnnamed",
      with(xtermFacts(),
           [](TerminalFacts& f) {
-            f.columns = 120;
-            f.pixelWidth = 1086;
-            f.pixelHeight = 481;
+            f.window.columns = 120;
+            f.window.pixelWidth = 1086;
+            f.window.pixelHeight = 481;
           }),
      {{5, "\x1b[?2;0;1000;475S" + kVt340Attributes}},
      {GraphicsView::braille, 9, 19, false, ""}},
     {"ImplausibleWindowSizeIsIgnored",
      with(xtermFacts(),
           [](TerminalFacts& f) {
-            f.pixelWidth = 80;
-            f.pixelHeight = 25;
+            f.window.pixelWidth = 80;
+            f.window.pixelHeight = 25;
           }),
      {{5, kVsCodeAttributes}},
      {GraphicsView::sixel, 10, 20, false, ""}},
@@ -319,14 +319,16 @@ TEST(TerminalDescription, WhenToAsk) {
     bool asked;
   } cases[] = {
       {"xterm", xtermFacts(), true},
-      {"empty TERM", with(xtermFacts(), [](TerminalFacts& f) { f.term = ""; }), false},
-      {"dumb", with(xtermFacts(), [](TerminalFacts& f) { f.term = "dumb"; }), false},
-      {"linux", with(xtermFacts(), [](TerminalFacts& f) { f.term = "linux"; }), false},
-      {"linux variant", with(xtermFacts(), [](TerminalFacts& f) { f.term = "linux-16color"; }),
-       false},
-      {"linux-like name", with(xtermFacts(), [](TerminalFacts& f) { f.term = "linuxish"; }), true},
+      {"empty TERM", with(xtermFacts(), [](TerminalFacts& f) { f.environment.term = ""; }), false},
+      {"dumb", with(xtermFacts(), [](TerminalFacts& f) { f.environment.term = "dumb"; }), false},
+      {"linux", with(xtermFacts(), [](TerminalFacts& f) { f.environment.term = "linux"; }), false},
+      {"linux variant",
+       with(xtermFacts(), [](TerminalFacts& f) { f.environment.term = "linux-16color"; }), false},
+      {"linux-like name",
+       with(xtermFacts(), [](TerminalFacts& f) { f.environment.term = "linuxish"; }), true},
       {"background", with(xtermFacts(), [](TerminalFacts& f) { f.background = true; }), false},
-      {"view set", with(xtermFacts(), [](TerminalFacts& f) { f.setting = GraphicsView::braille; }),
+      {"view set",
+       with(xtermFacts(), [](TerminalFacts& f) { f.environment.graphics = GraphicsView::braille; }),
        false},
   };
   for (const auto& c : cases) EXPECT_EQ(shouldQuery(c.facts), c.asked) << c.name;
@@ -345,9 +347,11 @@ TEST(TerminalDescription, QuestionsEndWithDeviceAttributes) {
     TerminalFacts facts;
     std::string_view questions;
   } cases[] = {
-      {"Windows Terminal", with(xtermFacts(), [](TerminalFacts& f) { f.windowsTerminal = true; }),
+      {"Windows Terminal",
+       with(xtermFacts(), [](TerminalFacts& f) { f.environment.windowsTerminal = true; }),
        withoutKitty},
-      {"TMUX or STY", with(xtermFacts(), [](TerminalFacts& f) { f.multiplexer = true; }),
+      {"TMUX or STY",
+       with(xtermFacts(), [](TerminalFacts& f) { f.environment.multiplexer = true; }),
        withoutKitty},
       {"screen", withTerm("screen"), withoutKitty},
       {"screen-256color", withTerm("screen-256color"), withoutKitty},
@@ -359,8 +363,167 @@ TEST(TerminalDescription, QuestionsEndWithDeviceAttributes) {
   };
   for (const auto& c : cases) EXPECT_EQ(queryBytes(c.facts), c.questions) << c.name;
   EXPECT_EQ(replyTimeout(xtermFacts()).count(), 1000);
-  EXPECT_EQ(replyTimeout(with(xtermFacts(), [](TerminalFacts& f) { f.remote = true; })).count(),
+  EXPECT_EQ(replyTimeout(with(xtermFacts(), [](TerminalFacts& f) { f.environment.remote = true; }))
+                .count(),
             2500);
+}
+
+// An entry as libtinfo gives xterm-256color's: every capability the suite uses.
+Terminfo xtermEntry() {
+  return Terminfo{.found = true,
+                  .colours = 256,
+                  .bold = true,
+                  .reverse = true,
+                  .backgroundErase = true,
+                  .cursorAddress = "\x1b[%i%p1%d;%p2%dH",
+                  .eraseCharacters = "\x1b[%p1%dX",
+                  .enterAltScreen = "\x1b[?1049h",
+                  .showCursor = "\x1b[?12l\x1b[?25h",
+                  .hideCursor = "\x1b[?25l",
+                  .eraseLine = "\x1b[K",
+                  .scrollRegion = "\x1b[%i%p1%d;%p2%dr",
+                  .clearScreen = "\x1b[H\x1b[2J",
+                  .lineDrawingSet = "qqxx",
+                  .enterLineDrawing = "\x1b(0",
+                  .leaveLineDrawing = "\x1b(B",
+                  .leaveAltScreen = "\x1b[?1049l",
+                  .keys = {{"\x1bOA", specialKey(scan::up)}}};
+}
+
+// What the terminal's entry, its locale and its type say, before and without any reply: each
+// capability is one field of the description, made by the one function.
+TEST(TerminalDescription, FromTheEntryTheLocaleAndTheType) {
+  TerminalFacts facts = xtermFacts();
+  facts.terminfo = xtermEntry();
+  const struct {
+    const char* name;
+    TerminalFacts facts;
+    TerminalDescription expected;
+  } cases[] = {
+      {"xterm",
+       facts,
+       {.colours = 256,
+        .bold = true,
+        .reverse = true,
+        .bce = true,
+        .showCursor = "\x1b[?12l\x1b[?25h",
+        .hideCursor = "\x1b[?25l",
+        .eraseLine = "\x1b[K",
+        .scrollRegion = true,
+        .enterAltScreen = "\x1b[?1049h",
+        .leaveAltScreen = "\x1b[?1049l",
+        .keys = {{"\x1bOA", specialKey(scan::up)}},
+        .charset = Charset::utf8,
+        .lines = lineDrawingFrom("qqxx", "\x1b(0", "\x1b(B")}},
+      {"an entry without ech, bold, rev, csr, el, cursor hiding or an alternate screen",
+       with(facts,
+            [](TerminalFacts& f) {
+              f.terminfo.colours = 8;
+              f.terminfo.eraseCharacters.reset();
+              f.terminfo.bold = f.terminfo.reverse = false;
+              f.terminfo.scrollRegion.reset();
+              f.terminfo.eraseLine.reset();
+              f.terminfo.showCursor.reset();
+              f.terminfo.hideCursor.reset();
+              f.terminfo.enterAltScreen.reset();
+              f.terminfo.leaveAltScreen.reset();
+              f.terminfo.clearScreen = "\x1b[2J";
+            }),
+       {.colours = 8,
+        .bold = false,
+        .reverse = false,
+        .bce = false,
+        .showCursor = "",
+        .hideCursor = "",
+        .eraseLine = "",
+        .scrollRegion = false,
+        .enterAltScreen = "",
+        .leaveAltScreen = "\x1b[2J",
+        .keys = {{"\x1bOA", specialKey(scan::up)}},
+        .charset = Charset::utf8,
+        .lines = lineDrawingFrom("qqxx", "\x1b(0", "\x1b(B")}},
+      {"no entry at all: 8 colours, no keys, the last frame cleared by hand",
+       with(facts, [](TerminalFacts& f) { f.terminfo = Terminfo{}; }),
+       {.colours = 8,
+        .bce = false,
+        .showCursor = "",
+        .hideCursor = "",
+        .eraseLine = "",
+        .scrollRegion = false,
+        .charset = Charset::utf8}},
+      {"an ISO 8859-1 locale",
+       with(facts, [](TerminalFacts& f) { f.charset = Charset::latin1; }),
+       {.showCursor = "\x1b[?12l\x1b[?25h",
+        .enterAltScreen = "\x1b[?1049h",
+        .leaveAltScreen = "\x1b[?1049l",
+        .keys = {{"\x1bOA", specialKey(scan::up)}},
+        .charset = Charset::latin1,
+        .lines = lineDrawingFrom("qqxx", "\x1b(0", "\x1b(B")}},
+      {"a locale that cannot be loaded: ASCII",
+       with(facts, [](TerminalFacts& f) { f.charset.reset(); }),
+       {.showCursor = "\x1b[?12l\x1b[?25h",
+        .enterAltScreen = "\x1b[?1049h",
+        .leaveAltScreen = "\x1b[?1049l",
+        .keys = {{"\x1bOA", specialKey(scan::up)}},
+        .charset = Charset::ascii,
+        .lines = lineDrawingFrom("qqxx", "\x1b(0", "\x1b(B")}},
+      {"tmux by its TERM, Windows Terminal by WT_SESSION",
+       with(facts,
+            [](TerminalFacts& f) {
+              f.environment.term = "tmux-256color";
+              f.environment.windowsTerminal = true;
+            }),
+       {.showCursor = "\x1b[?12l\x1b[?25h",
+        .enterAltScreen = "\x1b[?1049h",
+        .leaveAltScreen = "\x1b[?1049l",
+        .keys = {{"\x1bOA", specialKey(scan::up)}},
+        .lines = lineDrawingFrom("qqxx", "\x1b(0", "\x1b(B"),
+        .known = {.multiplexer = true, .sixelCell = {10, 20}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Before the replies: characters, whatever the setting, and no cell size.
+    EXPECT_EQ(describeTerminal(c.facts, std::nullopt), c.expected);
+  }
+}
+
+// The replies decide the view and the cell, and the name: the rest stays as the entry said.
+TEST(TerminalDescription, RepliesAddTheViewTheCellAndTheName) {
+  TerminalFacts facts = xtermFacts();
+  facts.terminfo = xtermEntry();
+  const std::vector<std::string> replies = {"\x1bP>|XTerm(379)\x1b\\", "\x1b[?2;0;480;325S",
+                                            "\x1b[?2026;2$y", kVt340Attributes};
+  TerminalDescription expected = describeTerminal(facts, std::nullopt);
+  expected.view = GraphicsView::sixel;
+  expected.cell = {6, 13};
+  expected.synchronizedOutput = true;
+  expected.name = "XTerm";
+  expected.known.wholeCells = true;
+  EXPECT_EQ(describeTerminal(facts, replies), expected);
+
+  // A picture view the terminal tells no cell for is drawn on the common 10 x 20.
+  const TerminalFacts kitty =
+      with(facts, [](TerminalFacts& f) { f.environment.graphics = GraphicsView::kitty; });
+  EXPECT_EQ(describeTerminal(kitty, std::vector<std::string>{}).cell, (CellSize{10, 20}));
+}
+
+TEST(TerminalDescription, ViewsByName) {
+  const std::pair<std::string_view, std::optional<GraphicsView>> cases[] = {
+      {"kitty", GraphicsView::kitty},
+      {"sixel", GraphicsView::sixel},
+      {"braille", GraphicsView::braille},
+      {"blocks", GraphicsView::blocks},
+      {"auto", std::nullopt},
+      {"", std::nullopt},
+      {"Kitty", std::nullopt},
+      {"sixel ", std::nullopt},
+  };
+  for (const auto& [name, view] : cases) {
+    EXPECT_EQ(graphicsViewNamed(name), view) << "'" << name << "'";
+    if (view) {
+      EXPECT_EQ(graphicsViewName(*view), name);
+    }
+  }
 }
 
 TEST(ReplyCollector, SettlesOnTheAttributesOrTheTimeout) {

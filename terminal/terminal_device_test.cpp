@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <pty.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,9 +29,15 @@ using testing::recordingLp;
 using testing::settingsFor;
 using testing::TempDir;
 
+// An xterm-like terminal in a UTF-8 locale, asked from the foreground.
+const TerminalEnvironment kXterm{.term = "xterm-256color", .locale = "C.UTF-8"};
+
+TerminalSettings settingsWith(TerminalEnvironment environment) {
+  return TerminalSettings{.pauseStepMicroseconds = 0, .environment = std::move(environment)};
+}
+
 // Every kind of wait ends the job printed before it.
 TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
-  ::setenv("TERM", "xterm-256color", 1);
   TempDir dir;
   int master = -1;
   int slave = -1;
@@ -49,8 +54,7 @@ TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
   {
     PrintSpooler spooler(settingsFor(recordingLp(dir), dir));
     {
-      TerminalDevice terminal(slave, slave,
-                              TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}});
+      TerminalDevice terminal(slave, slave, settingsWith(kXterm));
       PrintingDevice device(terminal, spooler);
       const Screen screen;
       ASSERT_EQ(::write(master, "kk", 2), 2);  // typed ahead: the key waits return at once
@@ -83,11 +87,6 @@ TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
 class AskedTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("TERM", "xterm-256color", 1);
-    for (const char* name :
-         {"WEATHER_GRAPHICS", "WT_SESSION", "TMUX", "STY", "SSH_CONNECTION", "SSH_TTY"}) {
-      ::unsetenv(name);
-    }
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -97,7 +96,6 @@ class AskedTerminal : public ::testing::Test {
   void TearDown() override {
     ::close(slave_);
     ::close(master_);
-    ::unsetenv("SSH_CONNECTION");
   }
   std::string drain() {
     std::string bytes;
@@ -116,8 +114,7 @@ class AskedTerminal : public ::testing::Test {
 };
 
 TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {
-  TerminalDevice device(slave_, slave_,
-                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}});
+  TerminalDevice device(slave_, slave_, settingsWith(kXterm));
   const Screen screen;
   device.present(screen);
   EXPECT_EQ(drain().find("\x1b[c"), std::string::npos);  // the menu's frames ask nothing
@@ -129,25 +126,24 @@ TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {
                         "\x1b[?2;1;0S\x1b[?2026$p\x1b[c"));
   answer("\x1b_Gi=31;OK\x1b\\\x1b[6;20;10tb\x1b[?2026;2$y\x1b[?62;cc");
   const TerminalDescription& description = device.describe(5s);
-  EXPECT_EQ(description, (TerminalDescription{.view = GraphicsView::kitty,
-                                              .cellWidth = 10,
-                                              .cellHeight = 20,
-                                              .synchronizedOutput = true}));
+  EXPECT_EQ(description.view, GraphicsView::kitty);
+  EXPECT_EQ(description.cell, (CellSize{10, 20}));
+  EXPECT_TRUE(description.synchronizedOutput);
   // A late reply, answered again, is no key either.
   answer("\x1b[?62;c\x1b[6;19;9td");
   std::string keys;
   for (int i = 0; i < 4; ++i) keys += device.waitKey(screen);
   EXPECT_EQ(keys, "abcd");
-  EXPECT_EQ(device.describe(5s).cellWidth, 10);  // fixed once the answer came
+  EXPECT_EQ(device.describe(5s).cell.width, 10);  // fixed once the answer came
   drain();
 }
 
 // A congested link delivers the replies in pieces, some only a reply's opening bytes, 100 ms
 // apart: none of it is typed, and a key typed between the replies is kept in its place.
 TEST_F(AskedTerminal, RepliesInPiecesOverASlowLinkAreNoKeys) {
-  ::setenv("SSH_CONNECTION", "192.0.2.1 50000 192.0.2.2 22", 1);  // the wait is 2.5 s
-  TerminalDevice device(slave_, slave_,
-                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}});
+  TerminalEnvironment remote = kXterm;
+  remote.remote = true;  // over SSH: the wait is 2.5 s
+  TerminalDevice device(slave_, slave_, settingsWith(remote));
   answer("a");
   device.describe(0ms);
   EXPECT_TRUE(drain().ends_with("\x1b[c"));
@@ -157,16 +153,14 @@ TEST_F(AskedTerminal, RepliesInPiecesOverASlowLinkAreNoKeys) {
   }
   answer("b");
   const TerminalDescription& description = device.describe(5s);
-  EXPECT_EQ(description.cellWidth, 10);
-  EXPECT_EQ(description.cellHeight, 20);
+  EXPECT_EQ(description.cell, (CellSize{10, 20}));
   std::string keys;
   for (Key key = device.pollKey(); !key.empty(); key = device.pollKey()) keys += key;
   EXPECT_EQ(keys, "axb");
 }
 
 TEST_F(AskedTerminal, NoAnswerEndsAtTheTimeout) {
-  TerminalDevice device(slave_, slave_,
-                        TerminalSettings{.pauseStepMicroseconds = 0, .graphics = {}});
+  TerminalDevice device(slave_, slave_, settingsWith(kXterm));
   answer("x");
   // Nothing answers within the second.
   const auto start = std::chrono::steady_clock::now();
@@ -178,9 +172,9 @@ TEST_F(AskedTerminal, NoAnswerEndsAtTheTimeout) {
 }
 
 TEST_F(AskedTerminal, SetViewAsksNothing) {
-  TerminalDevice device(
-      slave_, slave_,
-      TerminalSettings{.pauseStepMicroseconds = 0, .graphics = GraphicsView::blocks});
+  TerminalEnvironment blocks = kXterm;
+  blocks.graphics = GraphicsView::blocks;
+  TerminalDevice device(slave_, slave_, settingsWith(blocks));
   device.present(Screen{});
   EXPECT_EQ(drain().find("\x1b[c"), std::string::npos);
   EXPECT_EQ(device.describe(5s).view, GraphicsView::blocks);

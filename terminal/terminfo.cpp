@@ -77,12 +77,13 @@ void keepOnlyWithUndo(std::optional<std::string>& change, std::optional<std::str
 
 }  // namespace
 
-Terminfo readTerminfo(int fd) {
+Terminfo readTerminfo(const std::string& term, int fd) {
   Terminfo entry;
+  if (term.empty()) return entry;
   int error = 0;
   // The entry is loaded, read and freed again: whatever terminal was current before stays so.
   TERMINAL* const previous = cur_term;
-  if (::setupterm(nullptr, fd, &error) != OK) return entry;
+  if (::setupterm(term.c_str(), fd, &error) != OK) return entry;
   entry.found = true;
   entry.colours = std::max(::tigetnum(const_cast<char*>("colors")), 0);
   entry.backgroundErase = ::tigetflag(const_cast<char*>("bce")) > 0;

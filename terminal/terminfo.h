@@ -40,7 +40,8 @@ struct Terminfo {
   std::vector<std::pair<std::string, Key>> keys;
 };
 
-// Reads the entry of $TERM for the terminal on `fd`.
-Terminfo readTerminfo(int fd);
+// Reads the entry of the terminal type `term` (TERM) for the terminal on `fd`; none is found for
+// an empty type.
+Terminfo readTerminfo(const std::string& term, int fd);
 
 }  // namespace weather

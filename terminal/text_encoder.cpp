@@ -62,20 +62,20 @@ char standIn(char32_t ch) {
 
 }  // namespace
 
-Charset charsetOfLocale() {
+std::optional<Charset> charsetOfLocale(std::string_view name) {
+  const std::string text(name.empty() ? "C" : name);
+  locale_t locale = ::newlocale(LC_CTYPE_MASK, text.c_str(), static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return std::nullopt;
   Charset charset = Charset::ascii;
-  if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
-    const char* codeset = ::nl_langinfo_l(CODESET, locale);
-    if (codeset != nullptr) {
-      if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0) {
-        charset = Charset::utf8;
-      } else if (std::strcmp(codeset, "ISO-8859-1") == 0 ||
-                 std::strcmp(codeset, "ISO-8859-15") == 0) {
-        charset = Charset::latin1;
-      }
+  if (const char* codeset = ::nl_langinfo_l(CODESET, locale); codeset != nullptr) {
+    if (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0) {
+      charset = Charset::utf8;
+    } else if (std::strcmp(codeset, "ISO-8859-1") == 0 ||
+               std::strcmp(codeset, "ISO-8859-15") == 0) {
+      charset = Charset::latin1;
     }
-    ::freelocale(locale);
   }
+  ::freelocale(locale);
   return charset;
 }
 

@@ -5,14 +5,18 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace weather {
 
 enum class Charset : std::uint8_t { utf8, latin1, ascii };
 
-// The character set of the user's locale (LC_CTYPE), read without changing the program's own.
-Charset charsetOfLocale();
+// The character set of the locale of that name (empty: "C"), read without changing the program's
+// own; none when the locale cannot be loaded. The one place the locale is read.
+std::optional<Charset> charsetOfLocale(std::string_view locale);
 
 // The terminal's line-drawing set, from terminfo: which of its VT100 letters it draws, and the
 // sequences that switch it on and off. Empty when the terminal has none.
@@ -21,6 +25,7 @@ struct LineDrawing {
   std::string leave;            // rmacs
   std::array<bool, 128> has{};  // acsc: the letters it lists
   bool usable() const { return !enter.empty() && !leave.empty(); }
+  friend bool operator==(const LineDrawing&, const LineDrawing&) = default;
 };
 
 // The line-drawing set from terminfo's acsc, smacs and rmacs strings.

@@ -56,5 +56,13 @@ TEST(TextEncoder, OnlyTheLettersTheTerminalListsAreUsed) {
   EXPECT_EQ(encoded(Charset::ascii, lines, U"─°│"), "\x0eq\x0fo\x0ex\x0f");
 }
 
+// The locale is named, not read from the environment: each name gives its own character set.
+TEST(TextEncoder, CharsetOfTheLocaleNamed) {
+  EXPECT_EQ(charsetOfLocale("C.UTF-8"), Charset::utf8);
+  EXPECT_EQ(charsetOfLocale("C"), Charset::ascii);
+  EXPECT_EQ(charsetOfLocale(""), Charset::ascii);  // none set: the C locale
+  EXPECT_EQ(charsetOfLocale("xx_NOWHERE.UTF-8"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace weather

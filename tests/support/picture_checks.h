@@ -6,7 +6,7 @@
 
 #include "tests/support/sample_screens.h"
 
-namespace weather::terminal::samples {
+namespace weather::samples {
 
 // Calls `check` with the picture of every symbol placement's cells at every cell size, with a
 // trace naming both.
@@ -22,4 +22,4 @@ void forEachSymbolUpdate(const MapSamples& map, Check check) {
   }
 }
 
-}  // namespace weather::terminal::samples
+}  // namespace weather::samples

@@ -15,7 +15,7 @@
 #include "shell/screen.h"
 #include "terminal/pixel_canvas.h"
 
-namespace weather::terminal::samples {
+namespace weather::samples {
 
 // One placement of the storm symbol: the screen after it, the smallest rectangle of cells that
 // holds every cell it changed (its lit pixels span at most 2 x 2 cells), and the 3 x 3 cells
@@ -87,4 +87,4 @@ inline MapSamples mapSamples(const std::string& picturePath) {
 // The cell sizes the pictures are checked and measured at.
 inline constexpr CellSize kCellSizes[] = {{8, 16}, {9, 19}, {10, 20}};
 
-}  // namespace weather::terminal::samples
+}  // namespace weather::samples
