@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "terminal/cell_look.h"
 #include "terminal/renderer.h"
+#include "terminal/views.h"
 
 // Last: curses defines macros (clear, move, erase, ...) that would clash with our names.
 #include <curses.h>

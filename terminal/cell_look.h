@@ -45,8 +45,4 @@ inline bool showsPixels(GraphicsView view) {
 // The look of a cell that a picture covers: no character view draws it.
 inline constexpr char32_t kPictureCell = U'\uFFFF';
 
-// The looks of every cell the screen shows (its width in columns): the characters and colours
-// of the text screen, or the graphics screen drawn by `graphics`.
-void lookFrame(const Screen& screen, GraphicsView graphics, FrameLooks& looks);
-
 }  // namespace weather

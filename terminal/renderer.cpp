@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "shell/cp437.h"
+#include "terminal/views.h"
 
 namespace weather {
 

@@ -4,6 +4,7 @@
 
 #include "shell/font.h"
 #include "terminal/renderer.h"
+#include "terminal/views.h"
 
 namespace weather {
 namespace {

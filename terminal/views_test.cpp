@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/font.h"
-#include "terminal/cell_look.h"
+#include "terminal/views.h"
 
 namespace weather {
 namespace {

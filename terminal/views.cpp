@@ -1,5 +1,5 @@
-// Picks the view for the screen's mode.
-#include "terminal/cell_look.h"
+// Each view works out the looks of the cells it draws; this only picks one.
+#include "terminal/views.h"
 
 #include "terminal/blocks_view.h"
 #include "terminal/braille_view.h"
