@@ -16,6 +16,7 @@
 #include "printer/printing_device.h"
 #include "printer/spooler.h"
 #include "shell/screen.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/stand_in_lp.h"
 #include "tests/support/temp_dir.h"
 
@@ -39,25 +40,16 @@ TerminalSettings settingsWith(TerminalEnvironment environment) {
 // Every kind of wait ends the job printed before it.
 TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
   TempDir dir;
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  ::fcntl(master, F_SETFL, O_NONBLOCK);
-  auto drain = [master] {
-    char buffer[4096];
-    while (::read(master, buffer, sizeof buffer) > 0) {
-    }
-  };
+  const testing::PtyPair pty;
+  const int slave = pty.terminal();
+  auto drain = [&pty] { pty.drain(); };
   {
     PrintSpooler spooler(settingsFor(recordingLp(dir), dir));
     {
       TerminalDevice terminal(slave, slave, settingsWith(kXterm));
       PrintingDevice device(terminal, spooler);
       const Screen screen;
-      ASSERT_EQ(::write(master, "kk", 2), 2);  // typed ahead: the key waits return at once
+      ASSERT_TRUE(pty.type("kk"));  // typed ahead: the key waits return at once
       device.printerLine("BEFORE THE KEY");
       device.printerLine("");
       device.waitKey(screen);
@@ -75,8 +67,6 @@ TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
     drain();
     spooler.finish(5s);
   }
-  ::close(slave);
-  ::close(master);
   EXPECT_EQ(recordedJobs(dir),
             (std::multiset<std::string>{"BEFORE THE KEY\n\n", "BEFORE THE PAUSE\n",
                                         "BEFORE THE HAND-OVER\n", "AT THE END\n"}));
@@ -86,31 +76,11 @@ TEST(TerminalPrinting, EveryWaitEndsAPrintJob) {
 // asked questions from the foreground.
 class AskedTerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    ::fcntl(master_, F_SETFL, O_NONBLOCK);
-  }
-  void TearDown() override {
-    ::close(slave_);
-    ::close(master_);
-  }
-  std::string drain() {
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(master_, buffer, sizeof buffer)) > 0;) {
-      bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    return bytes;
-  }
-  void answer(const std::string& bytes) {
-    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  std::string drain() { return pty_.drain(); }
+  void answer(const std::string& bytes) { ASSERT_TRUE(pty_.type(bytes)); }
 
-  int master_ = -1;
-  int slave_ = -1;
+  testing::PtyPair pty_;
+  const int slave_ = pty_.terminal();
 };
 
 TEST_F(AskedTerminal, RepliesDescribeItAndKeysTypedMeanwhileStayKeys) {

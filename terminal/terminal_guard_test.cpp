@@ -2,8 +2,6 @@
 // handlers is refused with the terminal untouched, never cut short.
 #include "terminal/terminal_guard.h"
 
-#include <fcntl.h>
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,36 +9,23 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/pty_pair.h"
+
 namespace weather {
 namespace {
 
 class GuardedTerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-    ::fcntl(master_, F_SETFL, O_NONBLOCK);
-    ASSERT_EQ(::tcgetattr(slave_, &before_), 0);
-  }
-  void TearDown() override {
-    ::close(slave_);
-    ::close(master_);
-  }
-  std::string drain() {
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(master_, buffer, sizeof buffer)) > 0;) {
-      bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    return bytes;
-  }
+  void SetUp() override { ASSERT_EQ(::tcgetattr(slave_, &before_), 0); }
+  std::string drain() { return pty_.drain(); }
   bool modeUnchanged() {
     termios now{};
     return ::tcgetattr(slave_, &now) == 0 && now.c_lflag == before_.c_lflag &&
            now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag;
   }
 
-  int master_ = -1;
-  int slave_ = -1;
+  testing::PtyPair pty_;
+  const int slave_ = pty_.terminal();
   termios before_{};
 };
 
