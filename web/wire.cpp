@@ -1,0 +1,332 @@
+// The wire format: frames as runs of changed cells and changed bytes of the graphics memory,
+// merged across short gaps where a new run's header would cost more than the unchanged bytes.
+#include "web/wire.h"
+
+#include <algorithm>
+
+#include "shell/font.h"
+
+namespace weather::wire {
+
+const std::array<Rgb, 16> kPalette = {{{0x00, 0x00, 0x00},
+                                       {0x00, 0x00, 0xAA},
+                                       {0x00, 0xAA, 0x00},
+                                       {0x00, 0xAA, 0xAA},
+                                       {0xAA, 0x00, 0x00},
+                                       {0xAA, 0x00, 0xAA},
+                                       {0xAA, 0x55, 0x00},
+                                       {0xAA, 0xAA, 0xAA},
+                                       {0x55, 0x55, 0x55},
+                                       {0x55, 0x55, 0xFF},
+                                       {0x55, 0xFF, 0x55},
+                                       {0x55, 0xFF, 0xFF},
+                                       {0xFF, 0x55, 0x55},
+                                       {0xFF, 0x55, 0xFF},
+                                       {0xFF, 0xFF, 0x55},
+                                       {0xFF, 0xFF, 0xFF}}};
+
+namespace {
+
+// A run of cells costs 3 bytes of header and each cell 2: one unchanged cell between two changed
+// ones is cheaper to send again than to start a new run for.
+constexpr int kCellGap = 1;
+// A run of memory bytes costs 4 bytes of header: up to 3 unchanged bytes are sent again.
+constexpr std::size_t kMemoryGap = 3;
+
+int widthOf(Mode mode) {
+  return mode == Mode::text40 ? 40 : mode == Mode::text80 ? 80 : 0;
+}
+
+void putByte(std::string& out, int value) {
+  out.push_back(static_cast<char>(static_cast<std::uint8_t>(value)));
+}
+void putU16(std::string& out, std::size_t value) {
+  putByte(out, static_cast<int>(value >> 8));
+  putByte(out, static_cast<int>(value & 0xFF));
+}
+
+std::uint8_t colourByte(const Cell& cell) {
+  return static_cast<std::uint8_t>((cell.fg & 0x0F) << 4 | (cell.bg & 0x0F));
+}
+
+// Reads bytes from a message, remembering whether it ran past its end.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  std::uint8_t byte() {
+    if (bytes_.empty()) {
+      failed_ = true;
+      return 0;
+    }
+    const auto value = static_cast<std::uint8_t>(bytes_.front());
+    bytes_.remove_prefix(1);
+    return value;
+  }
+  std::size_t u16() {
+    const std::size_t high = byte();
+    return high << 8 | byte();
+  }
+  std::string_view take(std::size_t count) {
+    if (bytes_.size() < count) {
+      failed_ = true;
+      return {};
+    }
+    const std::string_view part = bytes_.substr(0, count);
+    bytes_.remove_prefix(count);
+    return part;
+  }
+  std::string_view rest() {
+    const std::string_view part = bytes_;
+    bytes_ = {};
+    return part;
+  }
+  bool failed() const { return failed_; }
+  bool done() const { return bytes_.empty(); }
+
+ private:
+  std::string_view bytes_;
+  bool failed_ = false;
+};
+
+void encodeCellRuns(const PageScreen& shown, const PageScreen& wanted, std::string& out,
+                    std::size_t& runs) {
+  const int width = widthOf(wanted.mode);
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    int column = 1;
+    while (column <= width) {
+      if (shown.at(row, column) == wanted.at(row, column)) {
+        ++column;
+        continue;
+      }
+      int last = column;  // the last changed cell of the run
+      for (int next = column + 1; next <= width && next - last - 1 <= kCellGap; ++next) {
+        if (!(shown.at(row, next) == wanted.at(row, next))) last = next;
+      }
+      putByte(out, row);
+      putByte(out, column);
+      putByte(out, last - column + 1);
+      for (int c = column; c <= last; ++c) {
+        putByte(out, wanted.at(row, c).ch);
+        putByte(out, colourByte(wanted.at(row, c)));
+      }
+      ++runs;
+      column = last + 1;
+    }
+  }
+}
+
+void encodeMemoryRuns(const PageScreen& shown, const PageScreen& wanted, std::string& out,
+                      std::size_t& runs) {
+  std::size_t offset = 0;
+  while (offset < kScreenMemorySize) {
+    if (shown.memory[offset] == wanted.memory[offset]) {
+      ++offset;
+      continue;
+    }
+    std::size_t last = offset;
+    for (std::size_t next = offset + 1; next < kScreenMemorySize && next - last - 1 <= kMemoryGap;
+         ++next) {
+      if (shown.memory[next] != wanted.memory[next]) last = next;
+    }
+    putU16(out, offset);
+    putU16(out, last - offset + 1);
+    out.append(reinterpret_cast<const char*>(wanted.memory.data() + offset), last - offset + 1);
+    ++runs;
+    offset = last + 1;
+  }
+}
+
+bool applyFrame(Reader& in, PageScreen& page) {
+  const std::uint8_t mode = in.byte();
+  if (mode < 1 || mode > 3) return false;
+  if (static_cast<Mode>(mode) != page.mode) page.reset(static_cast<Mode>(mode));
+  const int width = widthOf(page.mode);
+  const int row = in.byte(), column = in.byte(), shown = in.byte();
+  if (row < 1 || row > Screen::kRows || column < 1 || column > Screen::kMaxColumns || shown > 1) {
+    return false;
+  }
+  page.cursorRow = row;
+  page.cursorColumn = column;
+  page.cursorShown = shown == 1;
+  for (std::size_t runs = in.u16(); runs > 0 && !in.failed(); --runs) {
+    const int runRow = in.byte(), first = in.byte(), count = in.byte();
+    if (runRow < 1 || runRow > Screen::kRows || first < 1 || count < 1 ||
+        first + count - 1 > width) {
+      return false;
+    }
+    for (int c = first; c < first + count; ++c) {
+      Cell& cell = page.at(runRow, c);
+      cell.ch = in.byte();
+      const std::uint8_t colours = in.byte();
+      cell.fg = static_cast<std::uint8_t>(colours >> 4);
+      cell.bg = static_cast<std::uint8_t>(colours & 0x0F);
+    }
+  }
+  for (std::size_t runs = in.u16(); runs > 0 && !in.failed(); --runs) {
+    const std::size_t offset = in.u16(), length = in.u16();
+    if (page.mode != Mode::graphics || length == 0 || offset + length > kScreenMemorySize) {
+      return false;
+    }
+    const std::string_view bytes = in.take(length);
+    std::copy(bytes.begin(), bytes.end(),
+              page.memory.begin() + static_cast<std::ptrdiff_t>(offset));
+  }
+  return !in.failed() && in.done();
+}
+
+}  // namespace
+
+void PageScreen::reset(Mode newMode) {
+  mode = newMode;
+  cells.fill(Cell{});
+  memory.fill(0);
+}
+
+PageScreen pageScreenOf(const Screen& screen) {
+  PageScreen page;
+  page.mode = screen.mode() == ScreenMode::graphics ? Mode::graphics
+              : screen.width() == 40                ? Mode::text40
+                                                    : Mode::text80;
+  if (page.mode == Mode::graphics) {
+    page.memory = screen.pixels();
+  } else {
+    for (int row = 1; row <= Screen::kRows; ++row) {
+      for (int column = 1; column <= screen.width(); ++column) {
+        page.at(row, column) = screen.at(row, column);
+      }
+    }
+  }
+  page.cursorRow = screen.cursorRow();
+  page.cursorColumn = screen.cursorColumn();
+  page.cursorShown = screen.cursorVisible();
+  return page;
+}
+
+std::string encodeHello() {
+  std::string out;
+  putByte(out, static_cast<int>(Kind::hello));
+  putByte(out, kVersion);
+  for (int code = 0; code < 256; ++code) {
+    for (const std::uint8_t row : glyph(static_cast<std::uint8_t>(code))) putByte(out, row);
+  }
+  for (const Rgb& colour : kPalette) {
+    putByte(out, colour.r);
+    putByte(out, colour.g);
+    putByte(out, colour.b);
+  }
+  return out;
+}
+
+std::string encodeFrame(PageScreen& shown, const PageScreen& wanted) {
+  const bool modeChanged = shown.mode != wanted.mode;
+  if (modeChanged) shown.reset(wanted.mode);
+  std::string cells, memory;
+  std::size_t cellRuns = 0, memoryRuns = 0;
+  encodeCellRuns(shown, wanted, cells, cellRuns);
+  encodeMemoryRuns(shown, wanted, memory, memoryRuns);
+  const bool cursorChanged = shown.cursorRow != wanted.cursorRow ||
+                             shown.cursorColumn != wanted.cursorColumn ||
+                             shown.cursorShown != wanted.cursorShown;
+  shown = wanted;
+  if (!modeChanged && !cursorChanged && cellRuns == 0 && memoryRuns == 0) return {};
+  std::string out;
+  putByte(out, static_cast<int>(Kind::frame));
+  putByte(out, static_cast<int>(wanted.mode));
+  putByte(out, wanted.cursorRow);
+  putByte(out, wanted.cursorColumn);
+  putByte(out, wanted.cursorShown ? 1 : 0);
+  putU16(out, cellRuns);
+  out += cells;
+  putU16(out, memoryRuns);
+  out += memory;
+  return out;
+}
+
+std::string encodeBell() {
+  return std::string(1, static_cast<char>(Kind::bell));
+}
+
+std::string encodePrintJob(std::string_view paperText) {
+  std::string out(1, static_cast<char>(Kind::printJob));
+  out += paperText;
+  return out;
+}
+
+std::string encodeEnd(EndReason reason) {
+  std::string out(1, static_cast<char>(Kind::end));
+  putByte(out, static_cast<int>(reason));
+  return out;
+}
+
+std::optional<SessionMessage> decodeSessionMessage(std::string_view message, PageScreen& page) {
+  Reader in(message);
+  SessionMessage result{
+      .kind = static_cast<Kind>(in.byte()), .hello = {}, .text = {}, .reason = {}};
+  if (in.failed()) return std::nullopt;
+  switch (result.kind) {
+    case Kind::hello: {
+      if (in.byte() != kVersion) return std::nullopt;
+      const std::string_view font = in.take(result.hello.font.size());
+      std::copy(font.begin(), font.end(), result.hello.font.begin());
+      for (Rgb& colour : result.hello.palette) colour = Rgb{in.byte(), in.byte(), in.byte()};
+      if (in.failed() || !in.done()) return std::nullopt;
+      return result;
+    }
+    case Kind::frame: {
+      PageScreen next = page;
+      if (!applyFrame(in, next)) return std::nullopt;
+      page = next;
+      return result;
+    }
+    case Kind::bell:
+      if (!in.done()) return std::nullopt;
+      return result;
+    case Kind::printJob:
+      result.text = std::string(in.rest());
+      return result;
+    case Kind::end: {
+      const std::uint8_t reason = in.byte();
+      if (in.failed() || !in.done() || reason > static_cast<std::uint8_t>(EndReason::stopped)) {
+        return std::nullopt;
+      }
+      result.reason = static_cast<EndReason>(reason);
+      return result;
+    }
+    case Kind::keys:
+      break;
+  }
+  return std::nullopt;
+}
+
+bool isPageScanCode(std::uint8_t code) {
+  return (code >= scan::f1 && code <= scan::f1 + 9) || code == scan::home || code == scan::up ||
+         code == scan::pageUp || code == scan::left || code == scan::right || code == scan::end ||
+         code == scan::down || code == scan::pageDown || code == scan::insert || code == scan::del;
+}
+
+std::string encodeKeys(const std::vector<Key>& keys) {
+  std::string out(1, static_cast<char>(Kind::keys));
+  for (const Key& key : keys) out += key;
+  return out;
+}
+
+std::optional<std::vector<Key>> decodeKeys(std::string_view message) {
+  if (message.size() < 2 || message.size() > kMaxPageMessage ||
+      static_cast<std::uint8_t>(message[0]) != static_cast<std::uint8_t>(Kind::keys)) {
+    return std::nullopt;
+  }
+  std::vector<Key> keys;
+  for (std::size_t i = 1; i < message.size(); ++i) {
+    if (message[i] != '\0') {
+      keys.emplace_back(1, message[i]);
+      continue;
+    }
+    if (i + 1 == message.size()) return std::nullopt;
+    const auto code = static_cast<std::uint8_t>(message[++i]);
+    if (!isPageScanCode(code)) return std::nullopt;
+    keys.push_back(specialKey(code));
+  }
+  return keys;
+}
+
+}  // namespace weather::wire
