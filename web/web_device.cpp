@@ -85,7 +85,14 @@ void WebDevice::pause(const Screen& screen, long steps) {
 
 void WebDevice::present(const Screen& screen) {
   answerEndingSignals();
-  const std::string frame = wire::encodeFrame(shown_, wire::pageScreenOf(screen));
+  // Rows the screen scrolled since the last frame are moved on the page, not sent again.
+  std::uint64_t scrolled = screen.scrollCount() - scrollCount_;
+  if (screen.resetCount() != resetCount_) scrolled = 0;
+  scrollCount_ = screen.scrollCount();
+  resetCount_ = screen.resetCount();
+  const std::string frame =
+      wire::encodeFrame(shown_, wire::pageScreenOf(screen),
+                        static_cast<int>(std::min<std::uint64_t>(scrolled, Screen::kScrollRows)));
   if (!frame.empty()) sendMessage(channel_, frame);
   if (!keys_.bell().empty()) sendMessage(channel_, wire::encodeBell());
 }

@@ -54,6 +54,9 @@ class WebDevice : public Device {
   WebSettings settings_;
   KeyQueue keys_;
   wire::PageScreen shown_;
+  // The screen's counts at the last frame.
+  std::uint64_t scrollCount_ = 0;
+  std::uint64_t resetCount_ = 0;
   std::int64_t lastKeyUs_;
   std::size_t refused_ = 0;
 };

@@ -1,5 +1,6 @@
 // The wire format: frames as runs of changed cells and changed bytes of the graphics memory,
-// merged across short gaps where a new run's header would cost more than the unchanged bytes.
+// merged across short gaps where a new run's header would cost more than the unchanged bytes;
+// cells of one colour share it, and long runs of one cell or one byte go as repeats.
 #include "web/wire.h"
 
 #include <algorithm>
@@ -27,8 +28,8 @@ const std::array<Rgb, 16> kPalette = {{{0x00, 0x00, 0x00},
 
 namespace {
 
-// A run of cells costs 3 bytes of header and each cell 2: one unchanged cell between two changed
-// ones is cheaper to send again than to start a new run for.
+// A run of cells costs 3 bytes of header and each cell 1 or 2: one unchanged cell between two
+// changed ones is cheaper to send again than to start a new run for.
 constexpr int kCellGap = 1;
 // A run of memory bytes costs 4 bytes of header: up to 3 unchanged bytes are sent again.
 constexpr std::size_t kMemoryGap = 3;
@@ -88,6 +89,84 @@ class Reader {
   bool failed_ = false;
 };
 
+// Run kinds of the cell runs, in the top three bits of a run's row byte.
+constexpr int kCellsRun = 0;      // each cell its character and colours
+constexpr int kOneColourRun = 1;  // one colour byte, then the characters
+constexpr int kRepeatRun = 2;     // one cell, repeated
+// A run of equal characters this long is sent as a repeat of its own; shorter ones cost less to
+// send as they are than a run header more.
+constexpr int kRepeatAtLeast = 6;
+constexpr std::size_t kMemoryRepeatAtLeast = 8;
+constexpr std::size_t kMemoryRepeatFlag = 0x8000;
+
+void putRunHeader(std::string& out, int kind, int row, int column, int length) {
+  putByte(out, kind << 5 | row);
+  putByte(out, column);
+  putByte(out, length);
+}
+
+// The cells [first, last] of a row, all of one colour: characters as they are, with long runs of
+// one character as repeats.
+void encodeOneColour(const PageScreen& wanted, int row, int first, int last, std::string& out,
+                     std::size_t& runs) {
+  const auto chAt = [&](int column) { return wanted.at(row, column).ch; };
+  int start = first;
+  while (start <= last) {
+    int same = start;
+    while (same + 1 <= last && chAt(same + 1) == chAt(start)) ++same;
+    if (same - start + 1 >= kRepeatAtLeast || (start == first && same == last && last > first)) {
+      putRunHeader(out, kRepeatRun, row, start, same - start + 1);
+      putByte(out, chAt(start));
+      putByte(out, colourByte(wanted.at(row, start)));
+      ++runs;
+      start = same + 1;
+      continue;
+    }
+    // Characters up to the next long repeat.
+    int end = start;
+    for (int column = start; column <= last; ++column) {
+      int run = column;
+      while (run + 1 <= last && chAt(run + 1) == chAt(column)) ++run;
+      if (run - column + 1 >= kRepeatAtLeast) break;
+      end = run;
+      column = run;
+    }
+    putRunHeader(out, kOneColourRun, row, start, end - start + 1);
+    putByte(out, colourByte(wanted.at(row, start)));
+    for (int column = start; column <= end; ++column) putByte(out, chAt(column));
+    ++runs;
+    start = end + 1;
+  }
+}
+
+// The cells [first, last] of a row: pieces of one colour each, and single cells of changing
+// colours together in one run.
+void encodeSpan(const PageScreen& wanted, int row, int first, int last, std::string& out,
+                std::size_t& runs) {
+  const auto pieceEnd = [&](int column) {
+    const std::uint8_t colour = colourByte(wanted.at(row, column));
+    while (column + 1 <= last && colourByte(wanted.at(row, column + 1)) == colour) ++column;
+    return column;
+  };
+  int column = first;
+  while (column <= last) {
+    int end = pieceEnd(column);
+    if (end == column && column < last && pieceEnd(column + 1) == column + 1) {
+      // Single cells of changing colours: two bytes each in one run.
+      while (end + 1 <= last && pieceEnd(end + 1) == end + 1) ++end;
+      putRunHeader(out, kCellsRun, row, column, end - column + 1);
+      for (int c = column; c <= end; ++c) {
+        putByte(out, wanted.at(row, c).ch);
+        putByte(out, colourByte(wanted.at(row, c)));
+      }
+      ++runs;
+    } else {
+      encodeOneColour(wanted, row, column, end, out, runs);
+    }
+    column = end + 1;
+  }
+}
+
 void encodeCellRuns(const PageScreen& shown, const PageScreen& wanted, std::string& out,
                     std::size_t& runs) {
   const int width = widthOf(wanted.mode);
@@ -98,18 +177,11 @@ void encodeCellRuns(const PageScreen& shown, const PageScreen& wanted, std::stri
         ++column;
         continue;
       }
-      int last = column;  // the last changed cell of the run
+      int last = column;  // the last changed cell of the span
       for (int next = column + 1; next <= width && next - last - 1 <= kCellGap; ++next) {
         if (!(shown.at(row, next) == wanted.at(row, next))) last = next;
       }
-      putByte(out, row);
-      putByte(out, column);
-      putByte(out, last - column + 1);
-      for (int c = column; c <= last; ++c) {
-        putByte(out, wanted.at(row, c).ch);
-        putByte(out, colourByte(wanted.at(row, c)));
-      }
-      ++runs;
+      encodeSpan(wanted, row, column, last, out, runs);
       column = last + 1;
     }
   }
@@ -117,23 +189,55 @@ void encodeCellRuns(const PageScreen& shown, const PageScreen& wanted, std::stri
 
 void encodeMemoryRuns(const PageScreen& shown, const PageScreen& wanted, std::string& out,
                       std::size_t& runs) {
+  const auto& memory = wanted.memory;
   std::size_t offset = 0;
   while (offset < kScreenMemorySize) {
-    if (shown.memory[offset] == wanted.memory[offset]) {
+    if (shown.memory[offset] == memory[offset]) {
       ++offset;
       continue;
     }
     std::size_t last = offset;
     for (std::size_t next = offset + 1; next < kScreenMemorySize && next - last - 1 <= kMemoryGap;
          ++next) {
-      if (shown.memory[next] != wanted.memory[next]) last = next;
+      if (shown.memory[next] != memory[next]) last = next;
     }
-    putU16(out, offset);
-    putU16(out, last - offset + 1);
-    out.append(reinterpret_cast<const char*>(wanted.memory.data() + offset), last - offset + 1);
-    ++runs;
+    // The span's bytes, long runs of one byte as repeats.
+    for (std::size_t start = offset; start <= last;) {
+      std::size_t same = start;
+      while (same + 1 <= last && memory[same + 1] == memory[start]) ++same;
+      if (same - start + 1 >= kMemoryRepeatAtLeast) {
+        putU16(out, kMemoryRepeatFlag | start);
+        putU16(out, same - start + 1);
+        putByte(out, memory[start]);
+        ++runs;
+        start = same + 1;
+        continue;
+      }
+      std::size_t end = start;
+      for (std::size_t at = start; at <= last; ++at) {
+        std::size_t run = at;
+        while (run + 1 <= last && memory[run + 1] == memory[at]) ++run;
+        if (run - at + 1 >= kMemoryRepeatAtLeast) break;
+        end = run;
+        at = run;
+      }
+      putU16(out, start);
+      putU16(out, end - start + 1);
+      out.append(reinterpret_cast<const char*>(memory.data() + start), end - start + 1);
+      ++runs;
+      start = end + 1;
+    }
     offset = last + 1;
   }
+}
+
+void scrollRows(PageScreen& page, int rows) {
+  auto* cells = page.cells.data();
+  const int kept = Screen::kScrollRows - rows;
+  std::copy(cells + rows * Screen::kMaxColumns, cells + Screen::kScrollRows * Screen::kMaxColumns,
+            cells);
+  std::fill(cells + kept * Screen::kMaxColumns, cells + Screen::kScrollRows * Screen::kMaxColumns,
+            Cell{});
 }
 
 bool applyFrame(Reader& in, PageScreen& page) {
@@ -141,6 +245,9 @@ bool applyFrame(Reader& in, PageScreen& page) {
   if (mode < 1 || mode > 3) return false;
   if (static_cast<Mode>(mode) != page.mode) page.reset(static_cast<Mode>(mode));
   const int width = widthOf(page.mode);
+  const int scrolled = in.byte();
+  if (scrolled > Screen::kScrollRows) return false;
+  scrollRows(page, scrolled);
   const int row = in.byte(), column = in.byte(), shown = in.byte();
   if (row < 1 || row > Screen::kRows || column < 1 || column > Screen::kMaxColumns || shown > 1) {
     return false;
@@ -149,27 +256,43 @@ bool applyFrame(Reader& in, PageScreen& page) {
   page.cursorColumn = column;
   page.cursorShown = shown == 1;
   for (std::size_t runs = in.u16(); runs > 0 && !in.failed(); --runs) {
-    const int runRow = in.byte(), first = in.byte(), count = in.byte();
-    if (runRow < 1 || runRow > Screen::kRows || first < 1 || count < 1 ||
+    const int head = in.byte(), first = in.byte(), count = in.byte();
+    const int kind = head >> 5, runRow = head & 0x1F;
+    if (kind > kRepeatRun || runRow < 1 || runRow > Screen::kRows || first < 1 || count < 1 ||
         first + count - 1 > width) {
       return false;
     }
-    for (int c = first; c < first + count; ++c) {
-      Cell& cell = page.at(runRow, c);
-      cell.ch = in.byte();
+    const auto cellOf = [](std::uint8_t ch, std::uint8_t colours) {
+      return Cell{ch, static_cast<std::uint8_t>(colours >> 4),
+                  static_cast<std::uint8_t>(colours & 0x0F)};
+    };
+    if (kind == kCellsRun) {
+      for (int c = first; c < first + count; ++c) {
+        const std::uint8_t ch = in.byte();
+        page.at(runRow, c) = cellOf(ch, in.byte());
+      }
+    } else if (kind == kOneColourRun) {
       const std::uint8_t colours = in.byte();
-      cell.fg = static_cast<std::uint8_t>(colours >> 4);
-      cell.bg = static_cast<std::uint8_t>(colours & 0x0F);
+      for (int c = first; c < first + count; ++c) page.at(runRow, c) = cellOf(in.byte(), colours);
+    } else {
+      const std::uint8_t ch = in.byte();
+      const Cell cell = cellOf(ch, in.byte());
+      for (int c = first; c < first + count; ++c) page.at(runRow, c) = cell;
     }
   }
   for (std::size_t runs = in.u16(); runs > 0 && !in.failed(); --runs) {
-    const std::size_t offset = in.u16(), length = in.u16();
+    const std::size_t head = in.u16(), length = in.u16();
+    const std::size_t offset = head & ~kMemoryRepeatFlag;
     if (page.mode != Mode::graphics || length == 0 || offset + length > kScreenMemorySize) {
       return false;
     }
-    const std::string_view bytes = in.take(length);
-    std::copy(bytes.begin(), bytes.end(),
-              page.memory.begin() + static_cast<std::ptrdiff_t>(offset));
+    const auto at = page.memory.begin() + static_cast<std::ptrdiff_t>(offset);
+    if (head & kMemoryRepeatFlag) {
+      std::fill(at, at + static_cast<std::ptrdiff_t>(length), in.byte());
+    } else {
+      const std::string_view bytes = in.take(length);
+      std::copy(bytes.begin(), bytes.end(), at);
+    }
   }
   return !in.failed() && in.done();
 }
@@ -217,9 +340,13 @@ std::string encodeHello() {
   return out;
 }
 
-std::string encodeFrame(PageScreen& shown, const PageScreen& wanted) {
+std::string encodeFrame(PageScreen& shown, const PageScreen& wanted, int scrolled) {
   const bool modeChanged = shown.mode != wanted.mode;
   if (modeChanged) shown.reset(wanted.mode);
+  scrolled = modeChanged || wanted.mode == Mode::graphics
+                 ? 0
+                 : std::clamp(scrolled, 0, Screen::kScrollRows);
+  scrollRows(shown, scrolled);
   std::string cells, memory;
   std::size_t cellRuns = 0, memoryRuns = 0;
   encodeCellRuns(shown, wanted, cells, cellRuns);
@@ -228,10 +355,13 @@ std::string encodeFrame(PageScreen& shown, const PageScreen& wanted) {
                              shown.cursorColumn != wanted.cursorColumn ||
                              shown.cursorShown != wanted.cursorShown;
   shown = wanted;
-  if (!modeChanged && !cursorChanged && cellRuns == 0 && memoryRuns == 0) return {};
+  if (!modeChanged && scrolled == 0 && !cursorChanged && cellRuns == 0 && memoryRuns == 0) {
+    return {};
+  }
   std::string out;
   putByte(out, static_cast<int>(Kind::frame));
   putByte(out, static_cast<int>(wanted.mode));
+  putByte(out, scrolled);
   putByte(out, wanted.cursorRow);
   putByte(out, wanted.cursorColumn);
   putByte(out, wanted.cursorShown ? 1 : 0);

@@ -75,8 +75,9 @@ PageScreen pageScreenOf(const Screen& screen);
 // The hello: the version, the 8 x 8 font (256 glyphs of 8 rows) and the palette.
 std::string encodeHello();
 // The frame that brings the page from `shown` to `wanted`; empty when nothing differs. `shown`
-// is then `wanted`.
-std::string encodeFrame(PageScreen& shown, const PageScreen& wanted);
+// is then `wanted`. `scrolled`: rows 1-24 of the text screen scrolled up this many times since
+// `shown` (the page moves its rows instead of being sent them again; more than 24 counts as 24).
+std::string encodeFrame(PageScreen& shown, const PageScreen& wanted, int scrolled = 0);
 std::string encodeBell();
 // A print job: its paper copy as UTF-8 text, as it reaches paper.
 std::string encodePrintJob(std::string_view paperText);

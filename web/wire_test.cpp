@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "shell/font.h"
@@ -41,7 +42,9 @@ TEST(WireHello, CarriesTheFontTableAndTheMonitorsColours) {
 
 struct FrameCase {
   const char* name;
+  void (*before)(PageScreen&);  // what the page shows already
   void (*change)(PageScreen&);
+  int scrolled;
   std::string expected;
 };
 
@@ -50,61 +53,106 @@ void setCell(PageScreen& page, int row, int column, char ch, int fg, int bg) {
                               static_cast<std::uint8_t>(bg)};
 }
 
+void blank(PageScreen&) {}
+void graphics(PageScreen& p) {
+  p.reset(Mode::graphics);
+}
+
+// The frame header of an 80-column text screen with the cursor hidden at 1,1.
+std::string text80(int scrolled = 0) {
+  return bytes({2, 2, scrolled, 1, 1, 0});
+}
+
 TEST(WireFrame, SendsOnlyWhatChangedAsRuns) {
-  // Header: kind 2, mode, cursor row, column, shown; cell runs; memory runs.
+  // Header: kind 2, mode, rows scrolled, cursor row, column, shown; then the cell runs (kind and
+  // row in one byte, column, length) and the memory runs (offset, length; the top bit a repeat).
   const std::vector<FrameCase> cases = {
-      {"nothing changed", [](PageScreen&) {}, ""},
-      {"one cell", [](PageScreen& p) { setCell(p, 2, 3, 'A', 14, 1); },
-       bytes({2, 2, 1, 1, 0, 0, 1, 2, 3, 1, 'A', 0xE1, 0, 0})},
-      {"one unchanged cell between two changed ones is sent again",
+      {"nothing changed", blank, [](PageScreen&) {}, 0, ""},
+      {"one cell", blank, [](PageScreen& p) { setCell(p, 2, 3, 'A', 14, 1); }, 0,
+       text80() + bytes({0, 1, 0x22, 3, 1, 0xE1, 'A', 0, 0})},
+      {"one unchanged cell between two changed ones is sent again", blank,
        [](PageScreen& p) {
          setCell(p, 1, 3, 'A', 7, 0);
          setCell(p, 1, 5, 'B', 7, 0);
        },
-       bytes({2, 2, 1, 1, 0, 0, 1, 1, 3, 3, 'A', 0x70, ' ', 0x70, 'B', 0x70, 0, 0})},
-      {"two unchanged cells start a new run",
+       0, text80() + bytes({0, 1, 0x21, 3, 3, 0x70, 'A', ' ', 'B', 0, 0})},
+      {"two unchanged cells start a new run", blank,
        [](PageScreen& p) {
          setCell(p, 1, 3, 'A', 7, 0);
          setCell(p, 1, 6, 'B', 7, 0);
        },
-       bytes({2, 2, 1, 1, 0, 0, 2, 1, 3, 1, 'A', 0x70, 1, 6, 1, 'B', 0x70, 0, 0})},
-      {"runs end at the row's end",
+       0, text80() + bytes({0, 2, 0x21, 3, 1, 0x70, 'A', 0x21, 6, 1, 0x70, 'B', 0, 0})},
+      {"runs end at the row's end", blank,
        [](PageScreen& p) {
          setCell(p, 1, 80, 'A', 7, 0);
          setCell(p, 2, 1, 'B', 7, 0);
        },
-       bytes({2, 2, 1, 1, 0, 0, 2, 1, 80, 1, 'A', 0x70, 2, 1, 1, 'B', 0x70, 0, 0})},
-      {"the cursor alone",
+       0, text80() + bytes({0, 2, 0x21, 80, 1, 0x70, 'A', 0x22, 1, 1, 0x70, 'B', 0, 0})},
+      {"one cell repeated", blank,
+       [](PageScreen& p) {
+         for (int c = 1; c <= 40; ++c) setCell(p, 5, c, '=', 15, 1);
+       },
+       0, text80() + bytes({0, 1, 0x45, 1, 40, '=', 0xF1, 0, 0})},
+      {"a word, then a long repeat in the same colour", blank,
+       [](PageScreen& p) {
+         setCell(p, 1, 1, 'H', 7, 1);
+         setCell(p, 1, 2, 'I', 7, 1);
+         for (int c = 3; c <= 12; ++c) setCell(p, 1, c, ' ', 7, 1);
+       },
+       0, text80() + bytes({0, 2, 0x21, 1, 2, 0x71, 'H', 'I', 0x41, 3, 10, ' ', 0x71, 0, 0})},
+      {"single cells of changing colours", blank,
+       [](PageScreen& p) {
+         setCell(p, 1, 1, 'a', 1, 0);
+         setCell(p, 1, 2, 'b', 2, 0);
+         setCell(p, 1, 3, 'c', 3, 0);
+       },
+       0, text80() + bytes({0, 1, 0x01, 1, 3, 'a', 0x10, 'b', 0x20, 'c', 0x30, 0, 0})},
+      {"the cursor alone", blank,
        [](PageScreen& p) {
          p.cursorRow = 25;
          p.cursorColumn = 40;
          p.cursorShown = true;
        },
-       bytes({2, 2, 25, 40, 1, 0, 0, 0, 0})},
-      {"a new mode with nothing drawn yet", [](PageScreen& p) { p.reset(Mode::text40); },
-       bytes({2, 1, 1, 1, 0, 0, 0, 0, 0})},
-      {"a graphics byte",
+       0, bytes({2, 2, 0, 25, 40, 1, 0, 0, 0, 0})},
+      {"a new mode with nothing drawn yet", blank, [](PageScreen& p) { p.reset(Mode::text40); }, 0,
+       bytes({2, 1, 0, 1, 1, 0, 0, 0, 0, 0})},
+      {"a scroll moves the rows; row 24 comes in blank",
        [](PageScreen& p) {
-         p.reset(Mode::graphics);
-         p.memory[8192] = 0x80;
+         setCell(p, 2, 1, 'A', 7, 0);
+         setCell(p, 24, 1, 'Z', 7, 0);
+         setCell(p, 25, 1, 'S', 7, 0);  // row 25 never scrolls
        },
-       bytes({2, 3, 1, 1, 0, 0, 0, 0, 1, 0x20, 0x00, 0x00, 0x01, 0x80})},
-      {"three unchanged bytes are sent again, four start a new run",
        [](PageScreen& p) {
-         p.reset(Mode::graphics);
+         p.at(1, 1) = p.at(2, 1);
+         p.at(2, 1) = Cell{};
+         p.at(23, 1) = p.at(24, 1);
+         p.at(24, 1) = Cell{};
+       },
+       1, text80(1) + bytes({0, 0, 0, 0})},
+      {"a graphics byte", graphics, [](PageScreen& p) { p.memory[8192] = 0x80; }, 0,
+       bytes({2, 3, 0, 1, 1, 0, 0, 0, 0, 1, 0x20, 0x00, 0x00, 0x01, 0x80})},
+      {"three unchanged bytes are sent again, four start a new run", graphics,
+       [](PageScreen& p) {
          p.memory[0] = 1;
          p.memory[4] = 2;
          p.memory[9] = 3;
        },
-       bytes({2, 3, 1, 1, 0, 0, 0, 0, 2, 0, 0, 0, 5, 1, 0, 0, 0, 2, 0, 9, 0, 1, 3})},
+       0,
+       bytes({2, 3, 0, 1, 1, 0, 0, 0, 0, 2, 0, 0, 0, 5, 1, 0, 0, 0, 2, 0, 9, 0, 1, 3})},
+      {"one byte repeated", graphics,
+       [](PageScreen& p) {
+         for (int i = 100; i < 200; ++i) p.memory[i] = 0xFF;
+       },
+       0, bytes({2, 3, 0, 1, 1, 0, 0, 0, 0, 1, 0x80, 100, 0, 100, 0xFF})},
   };
   for (const FrameCase& c : cases) {
-    PageScreen shown, wanted;
+    PageScreen shown;
+    c.before(shown);
+    PageScreen page = shown, wanted = shown;
     c.change(wanted);
-    const std::string frame = encodeFrame(shown, wanted);
+    const std::string frame = encodeFrame(shown, wanted, c.scrolled);
     EXPECT_EQ(frame, c.expected) << c.name;
     EXPECT_EQ(shown, wanted) << c.name;
-    PageScreen page;
     if (!frame.empty()) {
       ASSERT_TRUE(decodeSessionMessage(frame, page)) << c.name;
     }
@@ -119,7 +167,18 @@ TEST(WireFrame, FramesAddUpToTheScreen) {
   for (int step = 0; step < 300; ++step) {
     PageScreen wanted = shown;
     const int what = static_cast<int>(random() % 10);
+    int scrolled = 0;
     if (what == 0) wanted.reset(static_cast<Mode>(1 + random() % 3));
+    if (what == 1 && wanted.mode != Mode::graphics) {
+      // Rows 1-24 moved up as the screen scrolls them, and the page told so.
+      scrolled = 1 + static_cast<int>(random() % 30);
+      const int rows = std::min(scrolled, 24);
+      for (int row = 1; row <= 24; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+          wanted.at(row, column) = row + rows <= 24 ? wanted.at(row + rows, column) : Cell{};
+        }
+      }
+    }
     const int width = wanted.mode == Mode::text40 ? 40 : 80;
     for (int n = static_cast<int>(random() % 40); n > 0; --n) {
       if (wanted.mode == Mode::graphics) {
@@ -133,7 +192,7 @@ TEST(WireFrame, FramesAddUpToTheScreen) {
     wanted.cursorRow = 1 + static_cast<int>(random() % 25);
     wanted.cursorColumn = 1 + static_cast<int>(random() % width);
     wanted.cursorShown = random() % 2 == 0;
-    const std::string frame = encodeFrame(shown, wanted);
+    const std::string frame = encodeFrame(shown, wanted, scrolled);
     if (!frame.empty()) {
       ASSERT_TRUE(decodeSessionMessage(frame, page)) << step;
     }
@@ -183,18 +242,23 @@ TEST(WireMessages, MalformedSessionMessagesAreRefusedAndLeaveThePageAlone) {
       {"a keys message", bytes({0x81, 'a'})},
       {"hello cut short", encodeHello().substr(0, 100)},
       {"hello of another version", bytes({1, 2}) + encodeHello().substr(2)},
-      {"frame cut short", bytes({2, 2, 1, 1, 0, 0, 1, 2, 3, 1, 'A'})},
-      {"frame with bytes after it", bytes({2, 2, 1, 1, 0, 0, 0, 0, 0, 7})},
-      {"frame of no mode", bytes({2, 4, 1, 1, 0, 0, 0, 0, 0})},
-      {"cursor on row 26", bytes({2, 2, 26, 1, 0, 0, 0, 0, 0})},
-      {"cursor shown 2", bytes({2, 2, 1, 1, 2, 0, 0, 0, 0})},
-      {"cells past column 40", bytes({2, 1, 1, 1, 0, 0, 1, 1, 40, 2, 'A', 0x70, 'B', 0x70, 0, 0})},
-      {"an empty cell run", bytes({2, 2, 1, 1, 0, 0, 1, 1, 1, 0, 0, 0})},
-      {"cells on the graphics screen", bytes({2, 3, 1, 1, 0, 0, 1, 1, 1, 1, 'A', 0x70, 0, 0})},
-      {"memory on a text screen", bytes({2, 2, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0xFF})},
-      {"memory past its end", bytes({2, 3, 1, 1, 0, 0, 0, 0, 1, 0x3F, 0xFF, 0, 2, 1, 1})},
+      {"frame cut short", bytes({2, 2, 0, 1, 1, 0, 0, 1, 0x22, 3, 1, 0xE1})},
+      {"frame with bytes after it", bytes({2, 2, 0, 1, 1, 0, 0, 0, 0, 0, 7})},
+      {"frame of no mode", bytes({2, 4, 0, 1, 1, 0, 0, 0, 0, 0})},
+      {"a scroll of 25 rows", bytes({2, 2, 25, 1, 1, 0, 0, 0, 0, 0})},
+      {"cursor on row 26", bytes({2, 2, 0, 26, 1, 0, 0, 0, 0, 0})},
+      {"cursor shown 2", bytes({2, 2, 0, 1, 1, 2, 0, 0, 0, 0})},
+      {"cells past column 40", bytes({2, 1, 0, 1, 1, 0, 0, 1, 0x41, 40, 2, 'A', 0x70, 0, 0})},
+      {"a run of no kind", bytes({2, 2, 0, 1, 1, 0, 0, 1, 0x61, 1, 1, 'A', 0x70, 0, 0})},
+      {"a run on row 0", bytes({2, 2, 0, 1, 1, 0, 0, 1, 0x40, 1, 1, 'A', 0x70, 0, 0})},
+      {"an empty cell run", bytes({2, 2, 0, 1, 1, 0, 0, 1, 0x41, 1, 0, 'A', 0x70, 0, 0})},
+      {"cells on the graphics screen",
+       bytes({2, 3, 0, 1, 1, 0, 0, 1, 0x41, 1, 1, 'A', 0x70, 0, 0})},
+      {"memory on a text screen", bytes({2, 2, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0xFF})},
+      {"memory past its end", bytes({2, 3, 0, 1, 1, 0, 0, 0, 0, 1, 0x3F, 0xFF, 0, 2, 1, 1})},
+      {"a repeat past its end", bytes({2, 3, 0, 1, 1, 0, 0, 0, 0, 1, 0xBF, 0xFF, 0, 2, 1})},
       {"a good run, then a bad one",
-       bytes({2, 2, 1, 1, 0, 0, 2, 1, 1, 1, 'A', 0x70, 1, 80, 2, 'B', 0x70, 'C', 0x70, 0, 0})},
+       bytes({2, 2, 0, 1, 1, 0, 0, 2, 0x41, 1, 1, 'A', 0x70, 0x21, 80, 2, 0x70, 'B', 'C', 0, 0})},
       {"bell with bytes after it", bytes({3, 0})},
       {"end without a reason", bytes({5})},
       {"end of no reason", bytes({5, 4})},
