@@ -5,16 +5,20 @@
 // pause and present and at every key wait except one answered by a key sent with the last one
 // taken; each frame is then rendered both ways. The page's messages are the hello (font and
 // palette, once) and the frames; the terminal is xterm-256color at 80 x 25, described as it is
-// before any reply comes.
+// before any reply comes. A third column shows the web messages as a WebSocket's
+// permessage-deflate would carry them (one raw deflate stream kept across messages, each message
+// ended by a sync flush whose last 4 bytes are left off), for a server that offers it.
 //
 //   web_bytes
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -137,8 +141,40 @@ class RecordingDevice : public weather::Device {
   std::vector<Frame> frames_;
 };
 
+// The bytes of messages after permessage-deflate with the context kept between messages.
+class Deflater {
+ public:
+  Deflater() {
+    if (deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+      throw std::runtime_error("zlib would not start");
+    }
+  }
+  ~Deflater() { deflateEnd(&stream_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  std::size_t size(const std::string& message) {
+    if (message.empty()) return 0;
+    std::string out(message.size() + 64, '\0');
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(message.data()));
+    stream_.avail_in = static_cast<uInt>(message.size());
+    std::size_t total = 0;
+    do {
+      stream_.next_out = reinterpret_cast<Bytef*>(out.data());
+      stream_.avail_out = static_cast<uInt>(out.size());
+      deflate(&stream_, Z_SYNC_FLUSH);
+      total += out.size() - stream_.avail_out;
+    } while (stream_.avail_out == 0);
+    return total - 4;  // the flush's 00 00 FF FF is not sent
+  }
+
+ private:
+  z_stream stream_{};
+};
+
 struct Tally {
-  std::size_t web = 0, terminal = 0;
+  std::size_t web = 0, deflated = 0, terminal = 0;
   int webFrames = 0, terminalFrames = 0;
 };
 
@@ -164,7 +200,10 @@ int main() {
   std::vector<std::string> order;
   std::map<std::string, Tally> parts;
   Tally total;
+  Deflater deflater;
   total.web = weather::wire::encodeHello().size();
+  total.deflated = deflater.size(weather::wire::encodeHello());
+  const std::size_t helloDeflated = total.deflated;
   for (const auto& frame : device.frames()) {
     std::string bytes;
     renderer.render(frame.screen, bytes);
@@ -178,7 +217,9 @@ int main() {
         static_cast<int>(std::min<std::uint64_t>(scrolled, Screen::kScrollRows)));
     if (parts.find(frame.part) == parts.end()) order.push_back(frame.part);
     Tally& part = parts[frame.part];
+    const std::size_t deflated = deflater.size(message);
     for (Tally* tally : {&part, &total}) {
+      tally->deflated += deflated;
       tally->terminal += bytes.size();
       tally->web += message.size();
       tally->terminalFrames += bytes.empty() ? 0 : 1;
@@ -188,17 +229,18 @@ int main() {
 
   std::printf("web_bytes: the standard session (screens_bench's keys), %zu frames shown\n",
               device.frames().size());
-  std::printf("%-12s %10s %8s %10s %8s %8s\n", "part", "web", "frames", "terminal", "frames",
-              "web/term");
+  std::printf("%-12s %10s %8s %10s %10s %8s %8s\n", "part", "web", "frames", "deflated", "terminal",
+              "frames", "web/term");
   auto row = [](const std::string& name, const Tally& tally) {
-    std::printf("%-12s %10zu %8d %10zu %8d %8.2f\n", name.c_str(), tally.web, tally.webFrames,
-                tally.terminal, tally.terminalFrames,
+    std::printf("%-12s %10zu %8d %10zu %10zu %8d %8.2f\n", name.c_str(), tally.web, tally.webFrames,
+                tally.deflated, tally.terminal, tally.terminalFrames,
                 tally.terminal == 0
                     ? 0.0
                     : static_cast<double>(tally.web) / static_cast<double>(tally.terminal));
   };
   for (const std::string& name : order) row(name, parts[name]);
-  std::printf("%-12s %10zu\n", "hello", weather::wire::encodeHello().size());
+  std::printf("%-12s %10zu %8s %10zu\n", "hello", weather::wire::encodeHello().size(), "",
+              helloDeflated);
   row("session", total);
   return 0;
 }
