@@ -6,7 +6,9 @@
 #include "web/web_device.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,7 @@ class Page {
     EXPECT_TRUE(message) << "a malformed message from the session";
     if (!message) return false;
     messages.push_back(*message);
+    sizes.push_back(buffer.size());
     if (message->kind == Kind::frame) ++frames;
     return true;
   }
@@ -91,6 +94,7 @@ class Page {
 
   PageScreen model;
   std::vector<wire::SessionMessage> messages;
+  std::vector<std::size_t> sizes;  // of each message, in order
   int frames = 0;
 
  private:
@@ -200,6 +204,22 @@ TEST(WebSession, EndsWhenThePageGoesAway) {
   EXPECT_EQ(session.get(), 1);
 }
 
+// The server stops a session with SIGTERM: the session's wait answers it, tells the page and ends.
+TEST(WebSession, AnEndingSignalEndsTheWaitAndThePageIsTold) {
+  Page page;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(runWebSession(page.sessionEnd(), "MENU", sessionSettings()));
+  ASSERT_NE(page.until(Kind::frame), nullptr);  // the menu waits for a key
+  ::kill(child, SIGTERM);
+  const auto* end = page.until(Kind::end);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->reason, EndReason::stopped);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST(WebDevice, EndsAKeyWaitAfterTheIdleTimeAndSaysSo) {
   Page page;
   WebDevice device(page.sessionEnd(), WebSettings{.pauseStepMicroseconds = 0, .idle = 50ms});
@@ -262,6 +282,24 @@ TEST(WebDevice, SendsEverythingFirstThenOnlyChanges) {
   EXPECT_EQ(page.model, wire::pageScreenOf(screen));
   EXPECT_FALSE(page.next(50ms));
   EXPECT_EQ(page.frames, 2);
+}
+
+TEST(WebDevice, MovesScrolledRowsInsteadOfSendingThemAgain) {
+  Page page;
+  WebDevice device(page.sessionEnd(), WebSettings{});
+  Screen screen;
+  for (int line = 1; line <= 24; ++line) {
+    screen.printLine("LINE " + std::to_string(line) + " OF A SCREEN FULL OF TEXT");
+  }
+  device.present(screen);
+  ASSERT_TRUE(page.showsWithin(screen));
+  screen.printLine("ONE MORE");
+  device.present(screen);
+  ASSERT_TRUE(page.next());
+  EXPECT_EQ(page.model, wire::pageScreenOf(screen));
+  // The header, the new row 24 and the cursor: far less than 24 rows sent again.
+  EXPECT_EQ(page.frames, 2);
+  EXPECT_LT(page.sizes.back(), 40u);
 }
 
 TEST(BrowserPrinter, SendsEachJobWholeAndNoEmptyOnes) {
