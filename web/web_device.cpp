@@ -33,6 +33,9 @@ void sendMessage(int channel, std::string_view message) {
       continue;
     }
     if (errno == EAGAIN) {
+      // A server that stops reading never holds the session's end: an ending signal is answered
+      // between the tries.
+      answerEndingSignals();
       pollfd fd{channel, POLLOUT, 0};
       ::poll(&fd, 1, 100);
       continue;
