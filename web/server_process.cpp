@@ -73,10 +73,13 @@ void limit(int resource, rlim_t value) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != server) ::_exit(127);
   ::setpgid(0, 0);
+  // The server's handlers write to its event loop's pipe, which the child shares until exec: a
+  // SIGTERM meant for the session would reach the server as its own. So signals stay blocked
+  // from before fork() until every handler is back to the default.
+  for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
   if (!kSanitized) limit(RLIMIT_AS, kAddressSpace);
   limit(RLIMIT_CPU, kCpuSeconds);
   limit(RLIMIT_NOFILE, kOpenFiles);
@@ -106,10 +109,16 @@ std::optional<SessionProcess> startSessionProcess(const SessionCommand& command)
   std::vector<char*> argv = pointers(arguments);
   std::vector<char*> envp = pointers(environment);
   const pid_t server = ::getpid();
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
   const pid_t pid = ::fork();
-  if (pid == 0)
+  if (pid == 0) {
     becomeSession(server, ends[1], command.executable.c_str(), argv.data(), envp.data());
+  }
   const int error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::close(ends[1]);
   if (pid < 0) {
     ::close(ends[0]);

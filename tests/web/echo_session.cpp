@@ -1,7 +1,9 @@
 // A stand-in session for the server's tests, started through --session-program in place of the
 // suite: it first sends one packet describing how it was started (its ids, program, idle time,
-// open descriptors, limits), then echoes every packet; "exit" ends it, as leaving the suite does.
+// open descriptors, limits), then echoes every packet; "exit" ends it, as leaving the suite does,
+// and "hold" and "stubborn" make it hang.
 #include <dirent.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,7 +59,14 @@ int main(int argc, char** argv) {
   for (;;) {
     const ssize_t n = ::recv(kChannel, packet.data(), packet.size(), 0);
     if (n <= 0) return 0;
-    if (std::string_view(packet.data(), static_cast<std::size_t>(n)) == "exit") return 0;
+    const std::string_view text(packet.data(), static_cast<std::size_t>(n));
+    if (text == "exit") return 0;
+    // A session that hangs: it no longer reads its channel ("hold"), and may even ignore SIGTERM
+    // ("stubborn"), so only the server's SIGKILL or the kernel's, when the server dies, ends it.
+    if (text == "stubborn") ::signal(SIGTERM, SIG_IGN);
+    if (text == "hold" || text == "stubborn") {
+      for (;;) ::pause();
+    }
     if (::send(kChannel, packet.data(), static_cast<std::size_t>(n), MSG_NOSIGNAL) < 0) return 1;
   }
 }

@@ -5,6 +5,7 @@ Sessions are the stand-in echo_session, which says first how it was started.
 
 Usage: server_test.py WEATHER_WEB ECHO_SESSION
 """
+import atexit
 import os
 import select
 import signal
@@ -24,10 +25,23 @@ def check(condition, what):
         failures.append(what)
 
 
+servers = []
+
+
+@atexit.register
+def kill_servers():
+    """A test that fails half-way leaves no server behind."""
+    for server in servers:
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+
+
 def start_server(*options):
     process = subprocess.Popen(
         [SERVER, "--listen", "127.0.0.1:0", "--session-program", ECHO, *options],
         stdout=subprocess.PIPE, text=True)
+    servers.append(process)
     address = process.stdout.readline().strip()
     port = int(address.split(":")[2].split("/")[0])
     token = address.split("?token=")[1] if "?token=" in address else ""
@@ -195,6 +209,19 @@ menu.close()
 check(gone(pids[-1]), "a closed page ends its session")
 
 
+# Pages that go at once: their sessions are ended while they start, and the server keeps serving.
+for _ in range(10):
+    sock, status = upgrade(port, f"program=skyjudge&token={token}", source="127.0.0.2")
+    sock.close()
+    time.sleep(0.02)
+try:
+    sock, status = upgrade(port, f"program=skyjudge&token={token}", source="127.0.0.2")
+    sock.close()
+except ConnectionRefusedError:
+    status = "refused"
+check(status == 101 and echoes(keeper), f"sessions ended while they start leave the server serving: {status}")
+
+
 def refused_upgrade(query, status, what, **options):
     sock, got = upgrade(port, query, **options)
     check(got == status, f"{what}: {got}")
@@ -250,6 +277,13 @@ dropped.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
 dropped.close()  # a reset, not a close handshake
 check(gone(pids[-1]), "a dropped connection ends its session process")
 
+stubborn, hello8, _ = open_session(port, source="127.0.0.3", token=token)
+pids.append(int(hello8["pid"]))
+send_frame(stubborn, 2, b"stubborn")
+time.sleep(0.2)
+stubborn.close()
+check(gone(pids[-1], within=6), "a session that ignores SIGTERM is killed when its page goes")
+
 leaving, hello6, _ = open_session(port, source="127.0.0.2", token=token)
 pids.append(int(hello6["pid"]))
 send_frame(leaving, 2, b"exit")
@@ -278,6 +312,8 @@ check(group_members(pids) == [], "no session process outlives the server")
 # A server killed outright takes its sessions with it.
 server, address, port, token = start_server()
 orphan, hello7, _ = open_session(port, token=token)
+send_frame(orphan, 2, b"hold")  # it would not notice its channel closing
+time.sleep(0.2)
 server.kill()
 server.wait()
 check(gone(int(hello7["pid"]), zombie_ok=True), "a session dies with a server killed outright")
