@@ -338,18 +338,19 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
                         });
   }
 
+  // A packet's length is learned first, so each is read whole into a buffer of its size. The
+  // socket is tried first; the event loop is waited on only when it has nothing.
   void readSession() {
-    channel_.async_wait(
-        asio::socket_base::wait_read,
-        beast::bind_front_handler(&WebSocketSession::sessionReadable, shared_from_this()));
-  }
-
-  // A packet's length is learned first, so each is read whole into a buffer of its size.
-  void sessionReadable(beast::error_code error) {
-    if (error) return sessionEnded();
     const int fd = channel_.native_handle();
     const ssize_t length = ::recv(fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
-    if (length < 0 && (errno == EAGAIN || errno == EINTR)) return readSession();
+    if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      channel_.async_wait(asio::socket_base::wait_read,
+                          [self = shared_from_this()](beast::error_code error) {
+                            if (error) return self->sessionEnded();
+                            self->readSession();
+                          });
+      return;
+    }
     if (length <= 0 || static_cast<std::size_t>(length) > kPacketLimit) return sessionEnded();
     toPage_.resize(static_cast<std::size_t>(length));
     if (::recv(fd, toPage_.data(), toPage_.size(), MSG_DONTWAIT) != length) return sessionEnded();

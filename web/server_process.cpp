@@ -80,10 +80,6 @@ void limit(int resource, rlim_t value) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (!kSanitized) limit(RLIMIT_AS, kAddressSpace);
-  limit(RLIMIT_CPU, kCpuSeconds);
-  limit(RLIMIT_NOFILE, kOpenFiles);
-  limit(RLIMIT_CORE, 0);
   // The channel goes to 3 by way of a high descriptor, so /dev/null cannot land on it.
   const int high = ::fcntl(channel, F_DUPFD, 10);
   const int null = ::open("/dev/null", O_RDWR);
@@ -93,6 +89,12 @@ void limit(int resource, rlim_t value) {
   }
   if (::dup2(high, kChannelDescriptor) < 0) ::_exit(127);
   ::close_range(kChannelDescriptor + 1, ~0U, 0);
+  // The limits come last: the server's descriptors, numbered past the open-files limit, had to
+  // be moved and closed first.
+  if (!kSanitized) limit(RLIMIT_AS, kAddressSpace);
+  limit(RLIMIT_CPU, kCpuSeconds);
+  limit(RLIMIT_NOFILE, kOpenFiles);
+  limit(RLIMIT_CORE, 0);
   ::execve(executable, argv, envp);
   ::_exit(127);
 }

@@ -59,9 +59,9 @@ def connect(port, source="127.0.0.1"):
 def read_head(sock):
     """The response's status and headers, or None when the server closed first."""
     data = b""
-    while b"\r\n\r\n" not in data:
+    while not data.endswith(b"\r\n\r\n"):
         try:
-            chunk = sock.recv(4096)
+            chunk = sock.recv(1)  # a byte at a time: a frame may follow at once
         except (ConnectionResetError, socket.timeout):
             return None
         if not chunk:
@@ -134,7 +134,12 @@ def open_session(port, program="skyjudge", source="127.0.0.1", token=None):
     sock, status = upgrade(port, f"program={program}&token={token}", source=source)
     if status != 101:
         return None, None, status
-    opcode, hello = recv_frame(sock)
+    try:
+        opcode, hello = recv_frame(sock)
+    except (socket.timeout, EOFError, ConnectionResetError):
+        return None, None, status
+    if opcode != 2:
+        return None, None, status
     fields = dict(item.split("=", 1) for item in hello.decode().split())
     return sock, fields, status
 
@@ -248,6 +253,19 @@ head = read_head(garbage)
 check(head is None or head[0] >= 400, "garbage bytes instead of a request closed")
 check(echoes(keeper), "  the keeper still echoes")
 
+# A session starts whatever descriptors the server holds (more than a session may open).
+crowd = [connect(port, "127.0.0.4") for _ in range(80)]
+time.sleep(0.2)
+crowded, hello9, _ = open_session(port, source="127.0.0.4", token=token)
+check(hello9 is not None and hello9["fds"] == "0,1,2,3",
+      f"a session starts while the server holds {len(crowd)} connections")
+if hello9 is not None:
+    pids.append(int(hello9["pid"]))
+    crowded.close()
+    check(gone(pids[-1]), "  and ends with its page")
+for sock in crowd:
+    sock.close()
+
 # The caps: two from one address, three in all.
 second, hello2, _ = open_session(port, token=token)
 pids.append(int(hello2["pid"]))
@@ -309,8 +327,20 @@ except subprocess.TimeoutExpired:
 check(status == 0, f"the server exits 0 on SIGTERM: {status}")
 check(group_members(pids) == [], "no session process outlives the server")
 
-# A server killed outright takes its sessions with it.
+# Many sessions, each opened as soon as the last has said hello: each says hello (none is lost
+# to a packet that comes before the server listens for it).
 server, address, port, token = start_server()
+crowd = []
+for index in range(60):
+    sock, hello, status = open_session(port, source=f"127.0.1.{index // 4 + 1}", token=token)
+    if hello is None:
+        break
+    crowd.append(sock)
+check(len(crowd) == 60, f"60 sessions opened one after another each say hello: {len(crowd)}")
+for sock in crowd:
+    sock.close()
+
+# A server killed outright takes its sessions with it.
 orphan, hello7, _ = open_session(port, token=token)
 send_frame(orphan, 2, b"hold")  # it would not notice its channel closing
 time.sleep(0.2)
