@@ -49,6 +49,17 @@ bool readPauseStep(std::string_view text, Settings& settings) {
   return true;
 }
 
+// A whole number of minutes from 1 to 10000 (a week), as the server's --idle-minutes takes it.
+bool readIdleMinutes(std::string_view text, Settings& settings) {
+  const std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(copy.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || value < 1 || value > 10'000) return false;
+  settings.idleMinutes = value;
+  return true;
+}
+
 bool readPrinterFile(std::string_view text, Settings& settings) {
   settings.printerFile = std::string(text);
   return true;
@@ -85,6 +96,7 @@ constexpr Setting kSettings[] = {
     {.name = "WEATHER_DISPLAY_MODE", .read = readDisplayMode, .fallback = ""},
     {.name = "WEATHER_PAUSE_STEP_US", .read = readPauseStep, .fallback = "1000"},
     {.name = "WEATHER_PRINTER", .read = readPrinterFile, .fallback = ""},
+    {.name = "WEATHER_IDLE_MINUTES", .read = readIdleMinutes, .fallback = "30"},
     {.name = "WEATHER_GRAPHICS", .read = readGraphics, .fallback = "auto"},
     {.name = "PATH", .read = keepText<&Settings::searchPath>, .fallback = std::nullopt},
     {.name = "HOME", .read = keepText<&Settings::home>, .fallback = std::nullopt},

@@ -22,6 +22,9 @@ struct Settings {
   DisplayMode displayMode = DisplayMode::askAgain;  // WEATHER_DISPLAY_MODE
   long pauseStepMicroseconds = 0;                   // WEATHER_PAUSE_STEP_US
   std::string printerFile;                          // WEATHER_PRINTER; empty: the spooler
+  // WEATHER_IDLE_MINUTES: how long a browser session waits for a key before it ends; set by the
+  // browser server for its sessions (--idle-minutes), never read in a terminal.
+  long idleMinutes = 30;
 
   // Facts of the system.
   std::optional<std::string> searchPath;  // PATH: where lp is looked up

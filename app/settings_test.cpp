@@ -49,6 +49,19 @@ TEST(Settings, PauseStepIsAWholeNumberFromZeroToAMillionElseTheDefault) {
   }
 }
 
+// A browser session's idle time, as the server hands it down: whole minutes, else 30.
+TEST(Settings, IdleMinutesAreWholeMinutesElseThirty) {
+  const std::pair<const char*, long> cases[] = {
+      {"15", 15}, {"1", 1}, {"10000", 10000}, {"0", 30},   {"10001", 30},
+      {"-5", 30}, {"", 30}, {"x", 30},        {"2.5", 30},
+  };
+  for (const auto& [text, minutes] : cases) {
+    EXPECT_EQ(readFrom({{"WEATHER_IDLE_MINUTES", text}}).idleMinutes, minutes)
+        << "'" << text << "'";
+  }
+  EXPECT_EQ(readFrom({}).idleMinutes, 30);
+}
+
 TEST(Settings, PrinterFileIsTakenAsWrittenAndEmptyMeansTheSpooler) {
   EXPECT_EQ(readFrom({{"WEATHER_PRINTER", "paper.txt"}}).printerFile, "paper.txt");
   EXPECT_EQ(readFrom({{"WEATHER_PRINTER", " /tmp/a b"}}).printerFile, " /tmp/a b");

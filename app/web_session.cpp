@@ -23,16 +23,13 @@ constexpr int kPageGone = 1;
 constexpr int kIdle = 4;
 constexpr int kFault = 5;
 
-// The server's default idle time; the seam hands none down yet.
-constexpr std::chrono::minutes kIdleTime{30};
-
 }  // namespace
 
 int runWebSession(int channel, std::string_view program, const Settings& settings) {
   const EndingSignals endings;
   try {
     WebDevice page(channel, WebSettings{.pauseStepMicroseconds = settings.pauseStepMicroseconds,
-                                        .idle = kIdleTime});
+                                        .idle = std::chrono::minutes(settings.idleMinutes)});
     try {
       BrowserPrinter printer(channel);
       PrintingDevice device(page, printer);

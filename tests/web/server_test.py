@@ -1,0 +1,352 @@
+#!/usr/bin/python3
+"""weather-web from outside: the page's headers, then a table of refusals made against the
+running server while one session (the keeper) keeps echoing, then the server's own ending.
+Sessions are the stand-in echo_session, which says first how it was started.
+
+Usage: server_test.py WEATHER_WEB ECHO_SESSION
+"""
+import atexit
+import os
+import select
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import time
+
+SERVER, ECHO = sys.argv[1], sys.argv[2]
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+servers = []
+
+
+@atexit.register
+def kill_servers():
+    """A test that fails half-way leaves no server behind."""
+    for server in servers:
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+
+
+def start_server(*options):
+    process = subprocess.Popen(
+        [SERVER, "--listen", "127.0.0.1:0", "--session-program", ECHO, *options],
+        stdout=subprocess.PIPE, text=True)
+    servers.append(process)
+    address = process.stdout.readline().strip()
+    port = int(address.split(":")[2].split("/")[0])
+    token = address.split("?token=")[1] if "?token=" in address else ""
+    return process, address, port, token
+
+
+def connect(port, source="127.0.0.1"):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.bind((source, 0))
+    sock.connect(("127.0.0.1", port))
+    sock.settimeout(5)
+    return sock
+
+
+def read_head(sock):
+    """The response's status and headers, or None when the server closed first."""
+    data = b""
+    while not data.endswith(b"\r\n\r\n"):
+        try:
+            chunk = sock.recv(1)  # a byte at a time: a frame may follow at once
+        except (ConnectionResetError, socket.timeout):
+            return None
+        if not chunk:
+            return None
+        data += chunk
+    head = data.split(b"\r\n\r\n")[0].decode("latin-1").split("\r\n")
+    headers = {line.split(":", 1)[0].lower(): line.split(":", 1)[1].strip() for line in head[1:]}
+    return int(head[0].split()[1]), headers
+
+
+def upgrade(port, query, origin=None, source="127.0.0.1", extra=""):
+    sock = connect(port, source)
+    origin = origin if origin is not None else f"http://127.0.0.1:{port}"
+    request = (f"GET /session?{query} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
+               "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+               + (f"Origin: {origin}\r\n" if origin else "") + extra + "\r\n")
+    sock.sendall(request.encode())
+    head = read_head(sock)
+    return sock, (head[0] if head else None)
+
+
+def send_frame(sock, opcode, payload):
+    mask = os.urandom(4)
+    length = len(payload)
+    if length < 126:
+        header = struct.pack("!BB", 0x80 | opcode, 0x80 | length)
+    else:
+        header = struct.pack("!BBH", 0x80 | opcode, 0x80 | 126, length)
+    sock.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
+
+
+def read_exact(sock, count):
+    data = b""
+    while len(data) < count:
+        chunk = sock.recv(count - len(data))
+        if not chunk:
+            raise EOFError
+        data += chunk
+    return data
+
+
+def recv_frame(sock):
+    first, second = read_exact(sock, 2)
+    length = second & 0x7F
+    if length == 126:
+        length = struct.unpack("!H", read_exact(sock, 2))[0]
+    elif length == 127:
+        length = struct.unpack("!Q", read_exact(sock, 8))[0]
+    return first & 0x0F, read_exact(sock, length)
+
+
+def closed_by_server(sock, within=5):
+    """True when the server sends a close frame (answered, as a browser does) or ends the
+    connection within `within` s."""
+    sock.settimeout(within)
+    try:
+        while True:
+            opcode, payload = recv_frame(sock)
+            if opcode == 8:
+                send_frame(sock, 8, payload[:2])
+                return True
+    except (EOFError, ConnectionResetError, BrokenPipeError):
+        return True
+    except socket.timeout:
+        return False
+
+
+def open_session(port, program="skyjudge", source="127.0.0.1", token=None):
+    sock, status = upgrade(port, f"program={program}&token={token}", source=source)
+    if status != 101:
+        return None, None, status
+    try:
+        opcode, hello = recv_frame(sock)
+    except (socket.timeout, EOFError, ConnectionResetError):
+        return None, None, status
+    if opcode != 2:
+        return None, None, status
+    fields = dict(item.split("=", 1) for item in hello.decode().split())
+    return sock, fields, status
+
+
+def echoes(sock, payload=b"\x00\x01keys\xff"):
+    send_frame(sock, 2, payload)
+    return recv_frame(sock) == (2, payload)
+
+
+def gone(pid, within=5, zombie_ok=False):
+    deadline = time.time() + within
+    while time.time() < deadline:
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                if zombie_ok and stat.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    return True
+        except FileNotFoundError:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def group_members(pgids):
+    members = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[2]) in pgids and fields[0] != "Z":
+                members.append(int(entry))
+    return members
+
+
+server, address, port, token = start_server(
+    "--max-sessions", "3", "--max-per-address", "2", "--idle-minutes", "7")
+check(address == f"http://127.0.0.1:{port}/?token={token}" and len(token) >= 32,
+      f"first line is the address with a token: {address}")
+
+# A request that never finishes, started now and looked at once the table is done.
+slow = connect(port)
+slow.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+slow_started = time.time()
+
+# The page and its headers.
+for path, status in [("/", 200), ("/galeplot", 200), ("/app.js", 200), ("/etc/passwd", 404)]:
+    sock = connect(port)
+    sock.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
+    head = read_head(sock)
+    check(head is not None and head[0] == status and
+          head[1].get("content-security-policy") == "default-src 'self'" and
+          head[1].get("x-content-type-options") == "nosniff" and
+          head[1].get("referrer-policy") == "no-referrer", f"GET {path}: {status} with safety headers")
+    sock.close()
+
+keeper, hello, _ = open_session(port, token=token)
+check(hello is not None, "the keeper's session opens")
+pids = [int(hello["pid"])]
+check(hello["program"] == "skyjudge" and hello["idle"] == "7", f"program and idle time handed on: {hello}")
+check(hello["pgid"] == hello["pid"], "the session leads a process group of its own")
+check(hello["fds"] == "0,1,2,3", f"only the standard descriptors and the channel are open: {hello['fds']}")
+check(all(hello[name] == "/dev/null" for name in ("stdin", "stdout", "stderr")), "standard streams on /dev/null")
+check(hello["core"] == "0" and hello["nofile"] != "unlimited" and hello["cpu"] != "unlimited",
+      f"limits: core {hello['core']}, files {hello['nofile']}, cpu {hello['cpu']}, address space {hello['as']}")
+check(echoes(keeper), "the keeper echoes")
+menu, menu_hello, _ = open_session(port, program="weather", source="127.0.0.2", token=token)
+check(menu_hello is not None and menu_hello["program"] == "MENU", "program=weather starts the menu")
+pids.append(int(menu_hello["pid"]))
+menu.close()
+check(gone(pids[-1]), "a closed page ends its session")
+
+
+# Pages that go at once: their sessions are ended while they start, and the server keeps serving.
+for _ in range(10):
+    sock, status = upgrade(port, f"program=skyjudge&token={token}", source="127.0.0.2")
+    sock.close()
+    time.sleep(0.02)
+try:
+    sock, status = upgrade(port, f"program=skyjudge&token={token}", source="127.0.0.2")
+    sock.close()
+except ConnectionRefusedError:
+    status = "refused"
+check(status == 101 and echoes(keeper), f"sessions ended while they start leave the server serving: {status}")
+
+
+def refused_upgrade(query, status, what, **options):
+    sock, got = upgrade(port, query, **options)
+    check(got == status, f"{what}: {got}")
+    sock.close()
+    check(echoes(keeper), f"  the keeper still echoes after: {what}")
+
+
+refused_upgrade(f"program=skyjudge&token={token}", 403, "foreign Origin", origin="http://evil.example")
+refused_upgrade(f"program=skyjudge&token={token}", 403, "no Origin", origin="")
+refused_upgrade("program=skyjudge", 403, "no token")
+refused_upgrade("program=skyjudge&token=" + "0" * len(token), 403, "wrong token")
+refused_upgrade(f"program=skyjudge&token={token[:-1]}", 403, "token cut short")
+refused_upgrade(f"program=sh&token={token}", 404, "unknown program")
+
+big = connect(port)
+big.sendall(f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nX-Fill: {'a' * 9000}\r\n\r\n".encode())
+head = read_head(big)
+check(head is None or head[0] == 431, f"header over 8 KiB refused: {head and head[0]}")
+check(echoes(keeper), "  the keeper still echoes")
+
+garbage = connect(port)
+garbage.sendall(os.urandom(64).replace(b"\n", b"") + b"\r\n\r\n")
+head = read_head(garbage)
+check(head is None or head[0] >= 400, "garbage bytes instead of a request closed")
+check(echoes(keeper), "  the keeper still echoes")
+
+# A session starts whatever descriptors the server holds (more than a session may open).
+crowd = [connect(port, "127.0.0.4") for _ in range(80)]
+time.sleep(0.2)
+crowded, hello9, _ = open_session(port, source="127.0.0.4", token=token)
+check(hello9 is not None and hello9["fds"] == "0,1,2,3",
+      f"a session starts while the server holds {len(crowd)} connections")
+if hello9 is not None:
+    pids.append(int(hello9["pid"]))
+    crowded.close()
+    check(gone(pids[-1]), "  and ends with its page")
+for sock in crowd:
+    sock.close()
+
+# The caps: two from one address, three in all.
+second, hello2, _ = open_session(port, token=token)
+pids.append(int(hello2["pid"]))
+refused_upgrade(f"program=skyjudge&token={token}", 503, "per-address cap")
+third, hello3, _ = open_session(port, source="127.0.0.2", token=token)
+pids.append(int(hello3["pid"]))
+refused_upgrade(f"program=skyjudge&token={token}", 503, "session cap", source="127.0.0.3")
+
+# Refusals inside an open WebSocket end that session alone.
+send_frame(second, 2, b"x" * 1025)
+check(closed_by_server(second), "a message over 1 KiB closes the connection")
+check(gone(pids[-2]), "  and ends its session process")
+send_frame(third, 1, b"text")
+check(closed_by_server(third), "a text message closes the connection")
+check(gone(pids[-1]), "  and ends its session process")
+check(echoes(keeper), "  the keeper still echoes")
+
+frames, hello4, _ = open_session(port, source="127.0.0.2", token=token)
+pids.append(int(hello4["pid"]))
+frames.sendall(b"\x83\x05hello")  # an unmasked frame with a reserved opcode
+check(closed_by_server(frames), "garbage frames close the connection")
+check(gone(pids[-1]), "  and end its session process")
+
+dropped, hello5, _ = open_session(port, source="127.0.0.3", token=token)
+pids.append(int(hello5["pid"]))
+dropped.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+dropped.close()  # a reset, not a close handshake
+check(gone(pids[-1]), "a dropped connection ends its session process")
+
+stubborn, hello8, _ = open_session(port, source="127.0.0.3", token=token)
+pids.append(int(hello8["pid"]))
+send_frame(stubborn, 2, b"stubborn")
+time.sleep(0.2)
+stubborn.close()
+check(gone(pids[-1], within=6), "a session that ignores SIGTERM is killed when its page goes")
+
+leaving, hello6, _ = open_session(port, source="127.0.0.2", token=token)
+pids.append(int(hello6["pid"]))
+send_frame(leaving, 2, b"exit")
+check(closed_by_server(leaving), "a session that ends closes its WebSocket")
+check(gone(pids[-1]), "  and is reaped")
+check(echoes(keeper), "the keeper still echoes at the end of the table")
+
+remaining = slow_started + 12 - time.time()
+readable, _, _ = select.select([slow], [], [], max(remaining, 0))
+check(bool(readable) and slow.recv(100) == b"" and time.time() - slow_started >= 9.5,
+      f"a request unfinished for 10 s is closed (after {time.time() - slow_started:.1f} s)")
+
+check(group_members(pids[1:]) == [], "no process is left of the ended sessions")
+
+# The server told to end: the keeper's page is told, every session ends, the server exits 0.
+server.send_signal(signal.SIGTERM)
+check(closed_by_server(keeper), "SIGTERM closes the open session's WebSocket")
+try:
+    status = server.wait(10)
+except subprocess.TimeoutExpired:
+    server.kill()
+    status = "still running"
+check(status == 0, f"the server exits 0 on SIGTERM: {status}")
+check(group_members(pids) == [], "no session process outlives the server")
+
+# Many sessions, each opened as soon as the last has said hello: each says hello (none is lost
+# to a packet that comes before the server listens for it).
+server, address, port, token = start_server()
+crowd = []
+for index in range(60):
+    sock, hello, status = open_session(port, source=f"127.0.1.{index // 4 + 1}", token=token)
+    if hello is None:
+        break
+    crowd.append(sock)
+check(len(crowd) == 60, f"60 sessions opened one after another each say hello: {len(crowd)}")
+for sock in crowd:
+    sock.close()
+
+# A server killed outright takes its sessions with it.
+orphan, hello7, _ = open_session(port, token=token)
+send_frame(orphan, 2, b"hold")  # it would not notice its channel closing
+time.sleep(0.2)
+server.kill()
+server.wait()
+check(gone(int(hello7["pid"]), zombie_ok=True), "a session dies with a server killed outright")
+
+print(f"{len(failures)} failed" if failures else "all passed")
+sys.exit(1 if failures else 0)
