@@ -35,29 +35,28 @@ bool readDisplayMode(std::string_view text, Settings& settings) {
   return true;
 }
 
-// A whole decimal number from 0 to 1000000; blanks before it and a sign are taken, as strtol
+// A whole decimal number from `low` to `high`; blanks before it and a sign are taken, as strtol
 // takes them, anything after it is refused.
-bool readPauseStep(std::string_view text, Settings& settings) {
+std::optional<long> wholeNumber(std::string_view text, long low, long high) {
   const std::string copy(text);
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(copy.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value < 0 || value > 1'000'000) {
-    return false;
-  }
-  settings.pauseStepMicroseconds = value;
-  return true;
+  if (errno != 0 || *end != '\0' || value < low || value > high) return std::nullopt;
+  return value;
 }
 
-// A whole number of minutes from 1 to 10000 (a week), as the server's --idle-minutes takes it.
+bool readPauseStep(std::string_view text, Settings& settings) {
+  const std::optional<long> step = wholeNumber(text, 0, 1'000'000);
+  if (step) settings.pauseStepMicroseconds = *step;
+  return step.has_value();
+}
+
+// Minutes, up to about a week, as the server's --idle-minutes takes them.
 bool readIdleMinutes(std::string_view text, Settings& settings) {
-  const std::string copy(text);
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(copy.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value < 1 || value > 10'000) return false;
-  settings.idleMinutes = value;
-  return true;
+  const std::optional<long> minutes = wholeNumber(text, 1, 10'000);
+  if (minutes) settings.idleMinutes = *minutes;
+  return minutes.has_value();
 }
 
 bool readPrinterFile(std::string_view text, Settings& settings) {
