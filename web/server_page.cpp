@@ -1,43 +1,23 @@
-// The page as it stands: it opens the session's WebSocket and says whether it is connected or
-// has ended. The screen itself (a canvas drawn from the model) comes with the page proper; the
-// script is a file of its own because the Content-Security-Policy allows no inline script.
+// The page and its files: web/page/, built into the binary by web/page/embed.cmake. The script and
+// the style are files of their own because the Content-Security-Policy allows nothing inline.
 #include "web/server_page.h"
 
 #include "menu/programs.h"
 
 namespace weather::web {
+namespace page {
+extern const std::string_view index_html;
+extern const std::string_view app_js;
+extern const std::string_view app_css;
+extern const std::string_view icon_svg;
+}  // namespace page
+
 namespace {
 
-constexpr std::string_view kPage = R"(<!DOCTYPE html>
-<html lang="en">
-<head>
-<meta charset="utf-8">
-<title>Weather suite</title>
-<script type="module" src="/app.js"></script>
-</head>
-<body>
-<p id="state">connecting</p>
-</body>
-</html>
-)";
-
-// The program is the page's path ("/" is the menu); the token comes from the address, which is
-// then cleared of it so that it is neither bookmarked nor shown.
-constexpr std::string_view kScript = R"(const state = document.getElementById('state');
-const query = new URLSearchParams(location.search);
-const token = query.get('token') ?? '';
-if (query.has('token')) history.replaceState(null, '', location.pathname);
-const program = location.pathname === '/' ? 'weather' : location.pathname.slice(1);
-const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-const socket = new WebSocket(`${scheme}//${location.host}/session?program=` +
-                             `${encodeURIComponent(program)}&token=${encodeURIComponent(token)}`);
-socket.binaryType = 'arraybuffer';
-socket.addEventListener('open', () => { state.textContent = 'connected'; });
-socket.addEventListener('close', () => { state.textContent = 'ended'; });
-)";
-
-constexpr PageFile kPageFile{.contentType = "text/html; charset=utf-8", .body = kPage};
-constexpr PageFile kScriptFile{.contentType = "text/javascript; charset=utf-8", .body = kScript};
+const PageFile kPageFile{.contentType = "text/html; charset=utf-8", .body = page::index_html};
+const PageFile kScriptFile{.contentType = "text/javascript; charset=utf-8", .body = page::app_js};
+const PageFile kStyleFile{.contentType = "text/css; charset=utf-8", .body = page::app_css};
+const PageFile kIconFile{.contentType = "image/svg+xml", .body = page::icon_svg};
 
 }  // namespace
 
@@ -47,6 +27,8 @@ bool isSessionProgram(std::string_view name) {
 
 const PageFile* findPageFile(std::string_view path) {
   if (path == "/app.js") return &kScriptFile;
+  if (path == "/app.css") return &kStyleFile;
+  if (path == "/icon.svg" || path == "/favicon.ico") return &kIconFile;
   if (path == "/") return &kPageFile;
   if (path.starts_with('/') && menu::findProgram(path.substr(1)) != nullptr) return &kPageFile;
   return nullptr;

@@ -1,4 +1,5 @@
-// The files the server serves over plain HTTP, built into the binary: the page and its script.
+// The files the server serves over plain HTTP, built into the binary: the page, its script and
+// its style.
 // Nothing is read from disk and nothing is fetched from elsewhere.
 #pragma once
 
@@ -12,7 +13,9 @@ struct PageFile {
 };
 
 // The file served at `path` (the request target without its query), or null: the page at "/"
-// and at each program's name, its script at "/app.js".
+// and at each program's name, its script at "/app.js", its style at "/app.css", its icon at
+// "/icon.svg" (and
+// "/favicon.ico", where browsers look for it unasked).
 const PageFile* findPageFile(std::string_view path);
 
 // The program a session at `path`'s page starts: "/" the menu, "/skyjudge" skyjudge, and so on.

@@ -72,6 +72,8 @@ TEST(ServerPage, ServesThePageAtEachProgramAndNothingElse) {
   }
   ASSERT_NE(findPageFile("/app.js"), nullptr);
   EXPECT_TRUE(findPageFile("/app.js")->contentType.starts_with("text/javascript"));
+  ASSERT_NE(findPageFile("/app.css"), nullptr);
+  EXPECT_TRUE(findPageFile("/app.css")->contentType.starts_with("text/css"));
   for (const std::string_view path :
        {"", "/weather", "/MENU", "/skyjudge/", "/../etc/passwd", "/app.js/", "/session"}) {
     EXPECT_EQ(findPageFile(path), nullptr) << path;

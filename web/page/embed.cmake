@@ -1,0 +1,16 @@
+# Writes the page's files into a C++ source as byte arrays, so that the server carries its page
+# and reads nothing from disk. Run as: cmake -DOUT=file.cpp -DFILES="a;b" -P embed.cmake
+set(source "// Made by web/page/embed.cmake from web/page/: edit those files, not this one.\n")
+string(APPEND source "#include <string_view>\n\nnamespace weather::web::page {\n")
+foreach(path IN LISTS FILES)
+  get_filename_component(name "${path}" NAME)
+  string(MAKE_C_IDENTIFIER "${name}" id)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR length "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND source "namespace {\nconstexpr char k_${id}[] = {${bytes}'\\0'};\n}  // namespace\n")
+  string(APPEND source "extern const std::string_view ${id}{k_${id}, ${length}};\n")
+endforeach()
+string(APPEND source "}  // namespace weather::web::page\n")
+file(WRITE "${OUT}" "${source}")
