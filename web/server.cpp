@@ -430,6 +430,9 @@ class HttpConnection : public Connection, public std::enable_shared_from_this<Ht
     beast::error_code error;
     const tcp::endpoint peer = stream_.socket().remote_endpoint(error);
     if (!error) peer_ = peer.address().to_string();
+    // Every write is a whole response or a whole frame: held back for an acknowledgement, each
+    // would wait out the peer's delayed ACK (40 ms a file as the page loads, again per frame).
+    stream_.socket().set_option(tcp::no_delay(true), error);
   }
 
   void read() {
