@@ -24,7 +24,7 @@ import web_client
 
 SERVER, WEATHER, TESTDATA = sys.argv[1], sys.argv[2], sys.argv[3]
 HELLO, FRAME, PRINT_JOB, END = 1, 2, 4, 5
-ENTER, BACKSPACE = b"\r", b"\x08"
+BACKSPACE = b"\x08"
 
 # Where printing would go if a session printed as a terminal session does: each place is checked
 # to stay empty. lp is a stand-in that leaves a mark.
