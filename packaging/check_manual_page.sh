@@ -2,9 +2,13 @@
 # The manual page renders without a warning: groff with every warning on, and man-db's own run
 # of it where man-db is installed.
 #
-#   check_manual_page.sh PAGE
+#   check_manual_page.sh PAGE NAME...
+#
+# NAME: every name the page is installed under.
 set -euo pipefail
 page=$1
+shift
+names=("$@")
 
 fail() {
   echo "manual page FAILED: $*"
@@ -27,7 +31,7 @@ fi
 
 # Every name the page is installed under is in its NAME line.
 name_line=$(sed -n '/^\.SH NAME/{n;p}' "$page")
-for name in weather skyjudge coldchart hotchart galeplot quickcast; do
-  grep -qw "$name" <<<"$name_line" || fail "$name is not in the NAME line: $name_line"
+for name in "${names[@]}"; do
+  grep -qwF "$(sed 's/-/\\-/g' <<<"$name")" <<<"$name_line" || fail "$name is not in the NAME line: $name_line"
 done
 echo "manual page passed: $(LC_ALL=C.UTF-8 MANWIDTH=80 groff -man -Tutf8 "$page" | wc -l) lines"

@@ -2,17 +2,20 @@
 # The Debian package, end to end: CPack builds it from this build tree (its work folder and the
 # package go to a temporary folder, not into the build tree), dpkg-deb unpacks it into a
 # temporary root (nothing is installed on the machine), and then:
-#   - the control fields: name, architecture, the libraries it depends on, lp recommended;
+#   - the control fields: name, architecture, the libraries it depends on (every library either
+#     executable needs is a dependency), lp recommended;
 #   - the exact list of files and links, with their modes, all owned by root;
-#   - the files are the build's own: the map picture, the manual page, the copyright, the
+#   - the files are the build's own: the map picture, the manual pages, the copyright, the
 #     changelog (whose latest entry is the package's version) and the map data's licence;
 #   - lintian, Debian's own review of a package, finds no error or warning of ours, and says
 #     nothing of missing hardening;
 #   - quickcast and galeplot run from the unpacked root, started in a folder without hur3.pic:
 #     galeplot must find the map under the prefix (usr/bin/../share/weather/) and draw it;
-#     with the map taken away it must say so and go on over a blank map.
+#     with the map taken away it must say so and go on over a blank map;
+#   - weather-web from the unpacked root prints its address, serves its page, and ends on SIGTERM.
 #
-#   package_test.sh CPACK BUILD_DIR PACKAGE_SESSION MAN_PAGE MAP_PICTURE fortified|unfortified
+#   package_test.sh CPACK BUILD_DIR PACKAGE_SESSION MAN_PAGE WEB_MAN_PAGE MAP_PICTURE \
+#                   fortified|unfortified
 #
 # The last argument says whether the build has glibc's fortified calls (an optimised build
 # without sanitizers; see the root CMakeLists.txt).
@@ -22,8 +25,9 @@ cpack=$1
 build=$2
 session=$3
 man_page=$4
-map_picture=$5
-fortify=$6
+web_man_page=$5
+map_picture=$6
+fortify=$7
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
@@ -87,6 +91,7 @@ listing=$(cd "$root" && find . -mindepth 1 \( -type f -printf 'file %m %P\n' \) 
 expected=$(
   LC_ALL=C sort <<'EOF'
 file 755 usr/bin/weather
+file 755 usr/bin/weather-web
 link usr/bin/skyjudge -> weather
 link usr/bin/coldchart -> weather
 link usr/bin/hotchart -> weather
@@ -99,6 +104,7 @@ link usr/share/man/man6/coldchart.6.gz -> weather.6.gz
 link usr/share/man/man6/hotchart.6.gz -> weather.6.gz
 link usr/share/man/man6/galeplot.6.gz -> weather.6.gz
 link usr/share/man/man6/quickcast.6.gz -> weather.6.gz
+file 644 usr/share/man/man6/weather-web.6.gz
 file 644 usr/share/doc/weather-suite/copyright
 file 644 usr/share/doc/weather-suite/changelog.gz
 file 644 usr/share/doc/weather-suite/LICENSE-map-data
@@ -109,12 +115,30 @@ $(diff <(echo "$expected") <(echo "$listing"))"
 echo "files: $(wc -l <<<"$listing") entries, as expected"
 
 # The files are the build's and the sources' own.
-[ "$(head -c 4 "$root/usr/bin/weather" | od -An -tx1 | tr -d ' \n')" = 7f454c46 ] ||
-  fail "usr/bin/weather is not an executable"
+for program in weather weather-web; do
+  [ "$(head -c 4 "$root/usr/bin/$program" | od -An -tx1 | tr -d ' \n')" = 7f454c46 ] ||
+    fail "usr/bin/$program is not an executable"
+done
 cmp -s "$map_picture" "$root/usr/share/weather/hur3.pic" ||
   fail "usr/share/weather/hur3.pic differs from the build's $map_picture"
 gzip -dc "$root/usr/share/man/man6/weather.6.gz" | cmp -s "$man_page" - ||
   fail "usr/share/man/man6/weather.6.gz is not the manual page $man_page"
+gzip -dc "$root/usr/share/man/man6/weather-web.6.gz" | cmp -s "$web_man_page" - ||
+  fail "usr/share/man/man6/weather-web.6.gz is not the manual page $web_man_page"
+
+# Every library an executable needs comes from a package the package depends on.
+command -v readelf >/dev/null || fail "readelf is missing (binutils)"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for program in weather weather-web; do
+  for library in $(readelf -d "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    owner=$(dpkg-query -S "*/$multiarch/$library" 2>/dev/null | head -n 1 | sed 's/[:,].*//') ||
+      true
+    [ -n "$owner" ] || fail "no installed package has $library, which $program needs"
+    names Depends | grep -qxF "$owner" ||
+      fail "$program needs $library of $owner, which Depends lacks: $depends"
+  done
+done
+echo "libraries: each one weather and weather-web need is in Depends"
 doc=usr/share/doc/weather-suite
 for name in copyright LICENSE-map-data; do
   cmp -s "$here/$name" "$root/$doc/$name" || fail "$doc/$name differs from the sources' copy"
@@ -155,4 +179,26 @@ run quickcast
 run galeplot
 rm "$root/usr/share/weather/hur3.pic"
 run galeplot-bare
+# weather-web from the unpacked root: its first line is the address, its page is served, and
+# SIGTERM ends it with status 0.
+(cd "$tmp/work" && exec "$root/usr/bin/weather-web" --listen 127.0.0.1:0) >"$tmp/web.out" 2>&1 &
+web=$!
+address=
+for _ in $(seq 100); do
+  address=$(head -n 1 "$tmp/web.out")
+  [ -n "$address" ] && break
+  sleep 0.1
+done
+port=$(sed -n 's|^http://127\.0\.0\.1:\([0-9]*\)/?token=[0-9a-f]\{32\}$|\1|p' <<<"$address")
+[ -n "$port" ] || { kill "$web"; fail "weather-web's first line is no address: $(cat "$tmp/web.out")"; }
+exec 5<>"/dev/tcp/127.0.0.1/$port"
+printf 'GET / HTTP/1.1\r\nHost: 127.0.0.1:%s\r\nConnection: close\r\n\r\n' "$port" >&5
+status_line=$(head -n 1 <&5 | tr -d '\r')
+exec 5<&-
+kill -TERM "$web"
+web_status=0
+wait "$web" || web_status=$?
+[ "$status_line" = "HTTP/1.1 200 OK" ] || fail "weather-web answered its page with: $status_line"
+[ "$web_status" -eq 0 ] || fail "weather-web ended with status $web_status on SIGTERM"
+echo "  weather-web: $address, its page served, ended by SIGTERM with status 0"
 echo "package_deb passed"

@@ -17,6 +17,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -45,7 +46,15 @@ constexpr std::size_t kHeaderLimit = 8192;  // a request's header, in bytes
 constexpr std::size_t kMessageLimit = 1024;    // a message from the page, in bytes
 constexpr std::size_t kPacketLimit = 4 << 20;  // a packet from a session; more is a broken session
 constexpr auto kKillWait = 2s;                 // from SIGTERM to SIGKILL of a session's group
-constexpr auto kCloseWait = 2s;  // for the page's side of a close handshake, once ours is sent
+constexpr auto kCloseWait = 2s;       // for the page's side of a close handshake, once ours is sent
+constexpr auto kAcceptPause = 100ms;  // between tries to accept while descriptors or memory lack
+
+// An accept that failed for want of descriptors or memory, which only time can give back.
+bool outOfResources(const beast::error_code& error) {
+  if (error.category() != boost::system::system_category()) return false;
+  const int code = error.value();
+  return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
+}
 
 // Equal but for the case of ASCII letters, as scheme and host are compared.
 bool sameText(std::string_view a, std::string_view b) {
@@ -147,6 +156,7 @@ class Server {
         options_(options),
         token_(options.isPublic ? std::string() : newToken()),
         acceptor_(context),
+        acceptPause_(context),
         endings_(context, SIGTERM, SIGINT),
         childEnded_(context, SIGCHLD) {}
 
@@ -237,6 +247,7 @@ class Server {
       if (error) return;
       stopping_ = true;
       acceptor_.close();
+      acceptPause_.cancel();
       for (const auto& weak : connections_) {
         if (const auto connection = weak.lock()) connection->stop();
       }
@@ -264,6 +275,7 @@ class Server {
   ServerOptions options_;
   std::string token_;
   tcp::acceptor acceptor_;
+  asio::steady_timer acceptPause_;
   asio::signal_set endings_;
   asio::signal_set childEnded_;
   bool stopping_ = false;
@@ -535,6 +547,14 @@ void Server::accept() {
       const auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
       add(connection);
       connection->read();
+    } else if (outOfResources(error)) {
+      // The connection stays queued and the listener stays readable, so trying again at once
+      // would spin: it is tried again once a session or a connection may have given some back.
+      acceptPause_.expires_after(kAcceptPause);
+      acceptPause_.async_wait([this](beast::error_code waited) {
+        if (!waited && !stopping_) accept();
+      });
+      return;
     }
     accept();
   });

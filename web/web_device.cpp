@@ -40,12 +40,17 @@ void sendMessage(int channel, std::string_view message) {
       ::poll(&fd, 1, 100);
       continue;
     }
+    // The message is refused whole and the channel still works: the page can be told.
+    if (errno == EMSGSIZE) throw MessageTooLarge{};
     throw ChannelGone{};
   }
 }
 
 WebDevice::WebDevice(int channel, WebSettings settings)
     : channel_(channel), settings_(settings), lastKeyUs_(nowMicroseconds()) {
+  // A packet must fit the send buffer whole, so the buffer is set, not left to the system's
+  // default (which may be smaller than a frame). Failing that, the default stands.
+  ::setsockopt(channel_, SOL_SOCKET, SO_SNDBUF, &kChannelSendBuffer, sizeof kChannelSendBuffer);
   // The page knows nothing yet: the first frame sends every cell that is not blank.
   sendMessage(channel_, wire::encodeHello());
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 #include "shell/device.h"
@@ -19,7 +20,20 @@ struct ChannelGone {};
 // Thrown at a key wait once no key came for the idle time; the page has been told.
 struct SessionIdle {};
 
-// Sends one message as one packet; throws ChannelGone when the page is gone.
+// Thrown when a message is too large to go as one packet: a fault of the session, which the page
+// can still be told of. None that the suite makes comes near: the graphics memory a frame may
+// carry is 16 KiB, a printed chart under 3 KB.
+struct MessageTooLarge : std::length_error {
+  MessageTooLarge() : std::length_error("a message too large for the session's channel") {}
+};
+
+// The send buffer a session asks of its channel: the kernel doubles it and takes a packet of up
+// to that, less a little, so every message up to 256 KiB less 32 bytes goes as one packet
+// whatever the system's default (a system whose wmem_max is under 128 KiB gives less).
+constexpr int kChannelSendBuffer = 128 * 1024;
+
+// Sends one message as one packet; throws ChannelGone when the page is gone, MessageTooLarge
+// when the channel cannot carry it.
 void sendMessage(int channel, std::string_view message);
 
 struct WebSettings {
@@ -30,7 +44,8 @@ struct WebSettings {
 
 class WebDevice : public Device {
  public:
-  // Sends the hello at once. `channel` stays the caller's and outlives the device.
+  // Sets the channel's send buffer (kChannelSendBuffer) and sends the hello. `channel` stays the
+  // caller's and outlives the device.
   WebDevice(int channel, WebSettings settings);
 
   Key pollKey() override;

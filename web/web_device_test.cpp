@@ -64,7 +64,9 @@ class Page {
   bool next(std::chrono::milliseconds bound = 10s) {
     pollfd fd{page_, POLLIN, 0};
     if (::poll(&fd, 1, static_cast<int>(bound.count())) <= 0) return false;
-    std::string buffer(65536, '\0');
+    const ssize_t length = ::recv(page_, nullptr, 0, MSG_PEEK | MSG_TRUNC);
+    if (length <= 0) return false;
+    std::string buffer(static_cast<std::size_t>(length), '\0');
     const ssize_t count = ::recv(page_, buffer.data(), buffer.size(), 0);
     if (count <= 0) return false;
     buffer.resize(static_cast<std::size_t>(count));
@@ -314,6 +316,34 @@ TEST(BrowserPrinter, SendsEachJobWholeAndNoEmptyOnes) {
   EXPECT_EQ(page.messages.back().text, "\xe2\x96\x91 COLD\n\n");
   EXPECT_FALSE(page.next(50ms));
   EXPECT_EQ(printer.jobsSent(), 1u);
+}
+
+// However small the system's default send buffer, a job far larger than any the suite prints goes
+// as one message; one too large for any channel is the session's fault, not the page going away,
+// and the page can still be told.
+TEST(BrowserPrinter, SendsLargeJobsWholeAndSaysWhenOneCannotGo) {
+  Page page;
+  const int small = 4096;
+  ASSERT_EQ(::setsockopt(page.sessionEnd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+  WebDevice device(page.sessionEnd(), WebSettings{});
+  BrowserPrinter printer(page.sessionEnd());
+  const std::string line(79, '*');
+  for (int i = 0; i < 2000; ++i) printer.line(line);  // 160,000 bytes
+  printer.endJob();
+  ASSERT_NE(page.until(Kind::printJob), nullptr);
+  EXPECT_EQ(page.messages.back().text.size(), 160'000u);
+  for (int i = 0; i < 20'000; ++i) printer.line(line);
+  try {
+    printer.endJob();
+    ADD_FAILURE() << "a job of 1.6 MB went as one message";
+  } catch (const ChannelGone&) {
+    ADD_FAILURE() << "a job too large was taken for the page gone";
+  } catch (const std::exception&) {
+  }
+  device.end(EndReason::error);
+  const auto* end = page.until(Kind::end);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->reason, EndReason::error);
 }
 
 }  // namespace

@@ -1,133 +1,29 @@
 #!/usr/bin/python3
 """weather-web from outside: the page's headers, then a table of refusals made against the
-running server while one session (the keeper) keeps echoing, then the server's own ending.
+running server while one session (the keeper) keeps echoing, then the server's own ending, and a server out of descriptors.
 Sessions are the stand-in echo_session, which says first how it was started.
 
 Usage: server_test.py WEATHER_WEB ECHO_SESSION
 """
-import atexit
 import os
+import resource
 import select
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import time
 
+from web_client import (check, closed_by_server, connect, cpu_ticks, drop, finish, gone,
+                        group_members, read_head, recv_frame, send_frame, upgrade)
+import web_client
+
 SERVER, ECHO = sys.argv[1], sys.argv[2]
-failures = []
 
 
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-servers = []
-
-
-@atexit.register
-def kill_servers():
-    """A test that fails half-way leaves no server behind."""
-    for server in servers:
-        if server.poll() is None:
-            server.kill()
-            server.wait()
-
-
-def start_server(*options):
-    process = subprocess.Popen(
-        [SERVER, "--listen", "127.0.0.1:0", "--session-program", ECHO, *options],
-        stdout=subprocess.PIPE, text=True)
-    servers.append(process)
-    address = process.stdout.readline().strip()
-    port = int(address.split(":")[2].split("/")[0])
-    token = address.split("?token=")[1] if "?token=" in address else ""
-    return process, address, port, token
-
-
-def connect(port, source="127.0.0.1"):
-    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    sock.bind((source, 0))
-    sock.connect(("127.0.0.1", port))
-    sock.settimeout(5)
-    return sock
-
-
-def read_head(sock):
-    """The response's status and headers, or None when the server closed first."""
-    data = b""
-    while not data.endswith(b"\r\n\r\n"):
-        try:
-            chunk = sock.recv(1)  # a byte at a time: a frame may follow at once
-        except (ConnectionResetError, socket.timeout):
-            return None
-        if not chunk:
-            return None
-        data += chunk
-    head = data.split(b"\r\n\r\n")[0].decode("latin-1").split("\r\n")
-    headers = {line.split(":", 1)[0].lower(): line.split(":", 1)[1].strip() for line in head[1:]}
-    return int(head[0].split()[1]), headers
-
-
-def upgrade(port, query, origin=None, source="127.0.0.1", extra=""):
-    sock = connect(port, source)
-    origin = origin if origin is not None else f"http://127.0.0.1:{port}"
-    request = (f"GET /session?{query} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
-               "Upgrade: websocket\r\nConnection: Upgrade\r\n"
-               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
-               + (f"Origin: {origin}\r\n" if origin else "") + extra + "\r\n")
-    sock.sendall(request.encode())
-    head = read_head(sock)
-    return sock, (head[0] if head else None)
-
-
-def send_frame(sock, opcode, payload):
-    mask = os.urandom(4)
-    length = len(payload)
-    if length < 126:
-        header = struct.pack("!BB", 0x80 | opcode, 0x80 | length)
-    else:
-        header = struct.pack("!BBH", 0x80 | opcode, 0x80 | 126, length)
-    sock.sendall(header + mask + bytes(b ^ mask[i % 4] for i, b in enumerate(payload)))
-
-
-def read_exact(sock, count):
-    data = b""
-    while len(data) < count:
-        chunk = sock.recv(count - len(data))
-        if not chunk:
-            raise EOFError
-        data += chunk
-    return data
-
-
-def recv_frame(sock):
-    first, second = read_exact(sock, 2)
-    length = second & 0x7F
-    if length == 126:
-        length = struct.unpack("!H", read_exact(sock, 2))[0]
-    elif length == 127:
-        length = struct.unpack("!Q", read_exact(sock, 8))[0]
-    return first & 0x0F, read_exact(sock, length)
-
-
-def closed_by_server(sock, within=5):
-    """True when the server sends a close frame (answered, as a browser does) or ends the
-    connection within `within` s."""
-    sock.settimeout(within)
-    try:
-        while True:
-            opcode, payload = recv_frame(sock)
-            if opcode == 8:
-                send_frame(sock, 8, payload[:2])
-                return True
-    except (EOFError, ConnectionResetError, BrokenPipeError):
-        return True
-    except socket.timeout:
-        return False
+def start_server(*options, **popen):
+    return web_client.start_server(
+        [SERVER, "--listen", "127.0.0.1:0", "--session-program", ECHO, *options], **popen)
 
 
 def open_session(port, program="skyjudge", source="127.0.0.1", token=None):
@@ -147,33 +43,6 @@ def open_session(port, program="skyjudge", source="127.0.0.1", token=None):
 def echoes(sock, payload=b"\x00\x01keys\xff"):
     send_frame(sock, 2, payload)
     return recv_frame(sock) == (2, payload)
-
-
-def gone(pid, within=5, zombie_ok=False):
-    deadline = time.time() + within
-    while time.time() < deadline:
-        try:
-            with open(f"/proc/{pid}/stat") as stat:
-                if zombie_ok and stat.read().rsplit(")", 1)[1].split()[0] == "Z":
-                    return True
-        except FileNotFoundError:
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def group_members(pgids):
-    members = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as stat:
-                    fields = stat.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if int(fields[2]) in pgids and fields[0] != "Z":
-                members.append(int(entry))
-    return members
 
 
 server, address, port, token = start_server(
@@ -291,8 +160,7 @@ check(gone(pids[-1]), "  and end its session process")
 
 dropped, hello5, _ = open_session(port, source="127.0.0.3", token=token)
 pids.append(int(hello5["pid"]))
-dropped.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-dropped.close()  # a reset, not a close handshake
+drop(dropped)  # a reset, not a close handshake
 check(gone(pids[-1]), "a dropped connection ends its session process")
 
 stubborn, hello8, _ = open_session(port, source="127.0.0.3", token=token)
@@ -340,6 +208,30 @@ check(len(crowd) == 60, f"60 sessions opened one after another each say hello: {
 for sock in crowd:
     sock.close()
 
+# Out of descriptors: a server that may open only a few accepts what it can, waits without
+# spinning while the rest queue, and serves again once descriptors are free.
+server.send_signal(signal.SIGTERM)
+server.wait(10)
+server, address, port, token = start_server(
+    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (40, 4096)))
+held, open_page, _ = open_session(port, token=token)
+queued = [connect(port) for _ in range(60)]  # more than it can take; the rest wait to be accepted
+time.sleep(0.5)
+before = cpu_ticks(server.pid)
+time.sleep(2)
+spent = cpu_ticks(server.pid) - before
+check(spent <= 20, f"out of descriptors, the server waits: {spent} CPU ticks in 2 s")
+check(held is not None and echoes(held), "  its open session still echoes")
+for sock in queued:
+    sock.close()
+sock = connect(port)
+sock.sendall(f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
+head = read_head(sock)
+check(head is not None and head[0] == 200, f"  once they are closed it serves again: {head and head[0]}")
+sock.close()
+again, again_hello, _ = open_session(port, source="127.0.0.2", token=token)
+check(again_hello is not None and echoes(again), "  and opens sessions again")
+
 # A server killed outright takes its sessions with it.
 orphan, hello7, _ = open_session(port, token=token)
 send_frame(orphan, 2, b"hold")  # it would not notice its channel closing
@@ -348,5 +240,4 @@ server.kill()
 server.wait()
 check(gone(int(hello7["pid"]), zombie_ok=True), "a session dies with a server killed outright")
 
-print(f"{len(failures)} failed" if failures else "all passed")
-sys.exit(1 if failures else 0)
+sys.exit(finish())
