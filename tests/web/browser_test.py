@@ -145,7 +145,9 @@ def walk_the_suite(browser, address, home, downloads):
         browser.keys(answer)
     page.until("SUNNY  PERIODS, WINDS  SLOWLY DECREASING", "quickcast-outlook")
 
-    browser.open(address)  # the old session ends with its page; a new one starts at the menu
+    # A reload ends the old session with its page and starts a new one at the menu: the tab has
+    # kept the token, though the address no longer shows it.
+    browser.open(menu.snapshot["address"])
     page.until(MENU_PROMPT, "menu-again")
     browser.keys("q")
     deadline = time.monotonic() + WAIT

@@ -348,9 +348,13 @@ function showBar() {
 // --- the session -----------------------------------------------------------------------------
 
 const query = new URLSearchParams(location.search);
-const token = query.get('token') ?? '';
-// The token is kept by the page only: not bookmarked, not shown, not sent on as a referrer.
-if (query.has('token')) history.replaceState(null, '', location.pathname);
+// The token is kept by this tab only, so that a reload still opens a session: it is not
+// bookmarked, not shown, not sent on as a referrer, and gone when the tab closes.
+const token = query.get('token') ?? sessionStorage.getItem('weather-token') ?? '';
+if (query.has('token')) {
+  sessionStorage.setItem('weather-token', token);
+  history.replaceState(null, '', location.pathname);
+}
 const program = location.pathname === '/' ? 'weather' : location.pathname.slice(1);
 const ended = document.getElementById('ended');
 const endWords = document.getElementById('end-words');
