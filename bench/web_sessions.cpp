@@ -498,15 +498,16 @@ int main(int argc, char** argv) {
   const CpuSnapshot atLong = cpuNow(server.pid, sessions);
   std::printf("\nCPU while idle (ticks of 1/%ld s; the scheduler's exact time in brackets)\n",
               ::sysconf(_SC_CLK_TCK));
-  for (const auto& [seconds, spent] : {std::pair{shortIdle, spentBetween(at0, atShort)},
-                                       std::pair{options.idle, spentBetween(at0, atLong)}}) {
+  const auto show = [](int seconds, const CpuSpent& spent) {
     std::printf(
         "  %2d s: %ld ticks in all (%.3f ms); server %ld (%.3f ms), sessions %ld (%.3f ms); "
         "%u sessions ran\n",
         seconds, spent.server.ticks + spent.sessions.ticks, ms(spent.server.ns + spent.sessions.ns),
         spent.server.ticks, ms(spent.server.ns), spent.sessions.ticks, ms(spent.sessions.ns),
         spent.sessionsThatRan);
-  }
+  };
+  if (shortIdle < options.idle) show(shortIdle, spentBetween(at0, atShort));
+  show(options.idle, spentBetween(at0, atLong));
   context.poll();
   unsigned framesAfter = 0;
   for (const auto& page : pages) framesAfter += page->framesRead();

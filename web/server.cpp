@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
@@ -46,6 +47,9 @@ constexpr std::size_t kMessageLimit = 1024;    // a message from the page, in by
 constexpr std::size_t kPacketLimit = 4 << 20;  // a packet from a session; more is a broken session
 constexpr auto kKillWait = 2s;                 // from SIGTERM to SIGKILL of a session's group
 constexpr auto kCloseWait = 2s;  // for the page's side of a close handshake, once ours is sent
+// After a failed accept (out of descriptors, mostly), before the next: the connection waits in
+// the listen queue meanwhile, where trying again at once would only fail again, without end.
+constexpr auto kAcceptRetryWait = 100ms;
 
 // Equal but for the case of ASCII letters, as scheme and host are compared.
 bool sameText(std::string_view a, std::string_view b) {
@@ -147,6 +151,7 @@ class Server {
         options_(options),
         token_(options.isPublic ? std::string() : newToken()),
         acceptor_(context),
+        acceptRetry_(context),
         endings_(context, SIGTERM, SIGINT),
         childEnded_(context, SIGCHLD) {}
 
@@ -237,6 +242,7 @@ class Server {
       if (error) return;
       stopping_ = true;
       acceptor_.close();
+      acceptRetry_.cancel();
       for (const auto& weak : connections_) {
         if (const auto connection = weak.lock()) connection->stop();
       }
@@ -264,6 +270,7 @@ class Server {
   ServerOptions options_;
   std::string token_;
   tcp::acceptor acceptor_;
+  asio::steady_timer acceptRetry_;
   asio::signal_set endings_;
   asio::signal_set childEnded_;
   bool stopping_ = false;
@@ -528,18 +535,34 @@ class HttpConnection : public Connection, public std::enable_shared_from_this<Ht
 void Server::accept() {
   acceptor_.async_accept([this](beast::error_code error, tcp::socket socket) {
     if (stopping_) return;
-    if (!error) {
-      const auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
-      add(connection);
-      connection->read();
+    if (error) {
+      acceptRetry_.expires_after(kAcceptRetryWait);
+      acceptRetry_.async_wait([this](beast::error_code waited) {
+        if (!waited && !stopping_) accept();
+      });
+      return;
     }
+    const auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
+    add(connection);
+    connection->read();
     accept();
   });
+}
+
+// Each session holds two descriptors here (its page's connection and its channel), and each page
+// being served one: the soft limit on open files, often 1024, is raised as far as the hard limit
+// allows, so that the caps, not that limit, say how many sessions may open.
+void raiseOpenFilesLimit() {
+  rlimit bound{};
+  if (::getrlimit(RLIMIT_NOFILE, &bound) != 0 || bound.rlim_cur >= bound.rlim_max) return;
+  bound.rlim_cur = bound.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &bound);
 }
 
 }  // namespace
 
 int runServer(const ServerOptions& options) {
+  raiseOpenFilesLimit();
   asio::io_context context(1);
   Server server(context, options);
   try {
