@@ -11,7 +11,7 @@
 // ENTER at the title, six answers, ENTER twice to the menu, 5 for quickcast again. The server runs
 // with WEATHER_PAUSE_STEP_US=0, so that no key lands in a pause and is taken without a frame.
 //
-//   web_sessions [--sessions N] [--typing N] [--rate KEYS_PER_SECOND] [--seconds S]
+//   web_sessions [--sessions N] [--typing N] [--rate KEYS_PER_SECOND] [--seconds S] [--idle S]
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
