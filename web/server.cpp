@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
@@ -556,13 +557,27 @@ void Server::accept() {
       });
       return;
     }
+    const auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
+    add(connection);
+    connection->read();
     accept();
   });
+}
+
+// Each session holds two descriptors here (its page's connection and its channel), and each page
+// being served one: the soft limit on open files, often 1024, is raised as far as the hard limit
+// allows, so that the caps, not that limit, say how many sessions may open.
+void raiseOpenFilesLimit() {
+  rlimit bound{};
+  if (::getrlimit(RLIMIT_NOFILE, &bound) != 0 || bound.rlim_cur >= bound.rlim_max) return;
+  bound.rlim_cur = bound.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &bound);
 }
 
 }  // namespace
 
 int runServer(const ServerOptions& options) {
+  raiseOpenFilesLimit();
   asio::io_context context(1);
   Server server(context, options);
   try {
