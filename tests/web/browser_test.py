@@ -51,6 +51,7 @@ class Chromium:
             options.add_argument(argument)
         options.add_experimental_option("prefs", {"download.default_directory": downloads,
                                                   "download.prompt_for_download": False})
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(options=options, service=Service(CHROMEDRIVER))
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": RECORDER})
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
@@ -67,6 +68,12 @@ class Chromium:
 
     def screenshot(self, path):
         self.driver.save_screenshot(path)
+
+    def errors(self):
+        """What the page's console says went wrong: a refused resource, a script error, a
+        Content-Security-Policy violation."""
+        return [entry["message"] for entry in self.driver.get_log("browser")
+                if entry["level"] == "SEVERE"]
 
     def quit(self):
         self.driver.quit()
@@ -122,6 +129,17 @@ def walk_the_suite(browser, address, home, downloads):
     if saved:
         with open(os.path.join(downloads, saved[0]), "rb") as file:
             check(file.read() == expected, "the download is hotchart's paper copy to the byte")
+    # On paper the page is the printout alone, as the printer put it: 80 columns, monospace.
+    browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+    paper = browser.evaluate("""
+      const paper = getComputedStyle(document.getElementById('paper'));
+      return {paper: paper.display, font: paper.fontFamily, spaces: paper.whiteSpace,
+              width: paper.width, screen: getComputedStyle(document.getElementById('screen')).display,
+              text: document.getElementById('paper').textContent};""")
+    browser.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+    check(paper["paper"] == "block" and paper["screen"] == "none" and paper["font"] == "monospace"
+          and paper["spaces"] == "pre" and paper["text"].encode() == expected,
+          f"printed, the page is the paper copy alone in a monospace font ({paper['width']} wide)")
     check(not os.path.exists(os.path.join(home, "printer-file")), "nothing reached the print file")
     check(not os.path.exists(os.path.join(home, "state", "weather")),
           "nothing reached the print journal")
@@ -158,6 +176,7 @@ def walk_the_suite(browser, address, home, downloads):
           f"leaving from the menu ends the session and the page says so ({ended['endWords']!r})")
     browser.driver.find_element(By.ID, "again").click()
     page.until(MENU_PROMPT, "menu-started-again")
+    check(browser.errors() == [], f"the console shows no error ({browser.errors()})")
 
 
 def main():
@@ -183,7 +202,16 @@ def main():
             check(abs(snapshot["cssWidth"] * snapshot["ratio"] - snapshot["width"]) < 0.01,
                   f"at ratio {ratio} the canvas is {snapshot['width']} device pixels wide "
                   f"({snapshot['width'] // 640} to a PC pixel)")
-            browsers.pop().quit()
+            if ratio != "2":
+                browsers.pop().quit()
+        # The server stopping: the page that is still open says so.
+        server.terminate()
+        page = PageLooks(browsers[-1], CANVAS_CHECK, OUT, check)
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline and not page.snapshot()["ended"]:
+            time.sleep(0.1)
+        words = page.snapshot()["endWords"]
+        check(words == "The server stopped the session.", f"the page says the server stopped ({words!r})")
     finally:
         for browser in browsers:
             browser.quit()

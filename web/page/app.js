@@ -375,7 +375,11 @@ function startSession() {
   socket.binaryType = 'arraybuffer';
   socket.addEventListener('open', () => { opened = true; });
   socket.addEventListener('message', (event) => receive(event.data));
-  socket.addEventListener('close', () => showEnd());
+  socket.addEventListener('close', (event) => {
+    // A server that stops closes every page as going away, before its session can say so.
+    if (endReason === null && event.code === 1001) endReason = 3;
+    showEnd();
+  });
 }
 
 function receive(data) {
