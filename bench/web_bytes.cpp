@@ -27,6 +27,7 @@
 #include "shell/program_flow.h"
 #include "terminal/renderer.h"
 #include "terminal/terminfo.h"
+#include "web/deflate.h"
 #include "web/wire.h"
 
 namespace {
@@ -145,8 +146,9 @@ class RecordingDevice : public weather::Device {
 class Deflater {
  public:
   Deflater() {
-    if (deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
+    if (deflateInit2(&stream_, weather::web::kDeflateLevel, Z_DEFLATED,
+                     -weather::web::kDeflateWindowBits, weather::web::kDeflateMemLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
       throw std::runtime_error("zlib would not start");
     }
   }
@@ -229,14 +231,17 @@ int main() {
 
   std::printf("web_bytes: the standard session (screens_bench's keys), %zu frames shown\n",
               device.frames().size());
-  std::printf("%-12s %10s %8s %10s %10s %8s %8s\n", "part", "web", "frames", "deflated", "terminal",
-              "frames", "web/term");
+  std::printf("%-12s %10s %8s %10s %10s %8s %8s %9s\n", "part", "web", "frames", "deflated",
+              "terminal", "frames", "web/term", "wire/term");
   auto row = [](const std::string& name, const Tally& tally) {
-    std::printf("%-12s %10zu %8d %10zu %10zu %8d %8.2f\n", name.c_str(), tally.web, tally.webFrames,
-                tally.deflated, tally.terminal, tally.terminalFrames,
-                tally.terminal == 0
-                    ? 0.0
-                    : static_cast<double>(tally.web) / static_cast<double>(tally.terminal));
+    const auto per = [&](std::size_t bytes) {
+      return tally.terminal == 0 ? 0.0
+                                 : static_cast<double>(bytes) / static_cast<double>(tally.terminal);
+    };
+    // What a browser receives is the deflated column: the server compresses every message.
+    std::printf("%-12s %10zu %8d %10zu %10zu %8d %8.2f %9.2f\n", name.c_str(), tally.web,
+                tally.webFrames, tally.deflated, tally.terminal, tally.terminalFrames,
+                per(tally.web), per(tally.deflated));
   };
   for (const std::string& name : order) row(name, parts[name]);
   std::printf("%-12s %10zu %8s %10zu\n", "hello", weather::wire::encodeHello().size(), "",

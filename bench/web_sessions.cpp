@@ -282,6 +282,10 @@ class Page {
     beast::get_lowest_layer(socket_).async_connect(endpoint, [this](beast::error_code error) {
       if (error) return fail("connect", error);
       const std::string host = "127.0.0.1:" + std::to_string(server_.port);
+      // Offer compression as a browser does, so that the server holds what it holds for a page.
+      websocket::permessage_deflate deflate;
+      deflate.client_enable = true;
+      socket_.set_option(deflate);
       socket_.set_option(
           websocket::stream_base::decorator([host](websocket::request_type& request) {
             request.set(beast::http::field::origin, "http://" + host);

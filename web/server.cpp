@@ -3,7 +3,6 @@
 // between the page and its process; and the table of session processes, which ends and reaps
 // them and holds the places they take under the caps. One thread runs it all.
 #include "web/server.h"
-
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -28,6 +27,7 @@
 #include <vector>
 
 #include "shell/program_flow.h"
+#include "web/deflate.h"
 #include "web/server_page.h"
 #include "web/server_process.h"
 
@@ -313,8 +313,16 @@ class WebSocketSession : public Connection, public std::enable_shared_from_this<
         websocket::stream_base::timeout::suggested(beast::role_type::server);
     timeout.handshake_timeout = kHandshakeTime;
     socket_.set_option(timeout);
-    socket_.read_message_max(kMessageLimit);
+    socket_.read_message_max(kMessageLimit);  // counted after inflating: no small bomb gets in
     socket_.binary(true);
+    // Compressed when the browser offers it (they all do), with a small window each way.
+    websocket::permessage_deflate deflate;
+    deflate.server_enable = true;
+    deflate.server_max_window_bits = kDeflateWindowBits;
+    deflate.client_max_window_bits = kDeflateWindowBits;
+    deflate.compLevel = kDeflateLevel;
+    deflate.memLevel = kDeflateMemLevel;
+    socket_.set_option(deflate);
     socket_.async_accept(
         request, beast::bind_front_handler(&WebSocketSession::accepted, shared_from_this()));
   }

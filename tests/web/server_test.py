@@ -13,6 +13,7 @@ import socket
 import subprocess
 import sys
 import time
+import zlib
 
 from web_client import (check, closed_by_server, connect, cpu_ticks, drop, finish, gone,
                         group_members, read_head, recv_frame, send_frame, upgrade)
@@ -76,6 +77,38 @@ check(all(hello[name] == "/dev/null" for name in ("stdin", "stdout", "stderr")),
 check(hello["core"] == "0" and hello["nofile"] != "unlimited" and hello["cpu"] != "unlimited",
       f"limits: core {hello['core']}, files {hello['nofile']}, cpu {hello['cpu']}, address space {hello['as']}")
 check(echoes(keeper), "the keeper echoes")
+# A page that offers compression, as browsers do, gets it: what its session sends arrives
+# deflated (RSV1 set) with the small window agreed, and inflates to what the session sent.
+squeezed = connect(port)
+squeezed.sendall((f"GET /session?program=skyjudge&token={token} HTTP/1.1\r\n"
+                  f"Host: 127.0.0.1:{port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                  "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n"
+                  f"Origin: http://127.0.0.1:{port}\r\n"
+                  "Sec-WebSocket-Extensions: permessage-deflate; client_max_window_bits\r\n\r\n"
+                  ).encode())
+status, headers = read_head(squeezed)
+agreed = headers.get("sec-websocket-extensions", "")
+check(status == 101 and "permessage-deflate" in agreed and "server_max_window_bits=10" in agreed,
+      f"compression offered is taken, with a small window: {agreed!r}")
+inflater = zlib.decompressobj(-15)  # one stream across the messages, as the page keeps it
+
+
+def recv_inflated(sock):
+    deflated = sock.recv(1, socket.MSG_PEEK)[0] & 0x40 != 0
+    opcode, data = recv_frame(sock)
+    if deflated:
+        data = inflater.decompress(data + b"\x00\x00\xff\xff")
+    return deflated, opcode, data
+
+
+recv_inflated(squeezed)  # the stand-in's hello
+payload = b"\x81" + b"keys " * 150
+send_frame(squeezed, 2, payload)
+deflated, opcode, echoed = recv_inflated(squeezed)
+check(deflated and opcode == 2 and echoed == payload,
+      "a session's message arrives deflated and inflates to what the session sent")
+squeezed.close()
+
 menu, menu_hello, _ = open_session(port, program="weather", source="127.0.0.2", token=token)
 check(menu_hello is not None and menu_hello["program"] == "MENU", "program=weather starts the menu")
 pids.append(int(menu_hello["pid"]))
