@@ -107,6 +107,15 @@ send_frame(squeezed, 2, payload)
 deflated, opcode, echoed = recv_inflated(squeezed)
 check(deflated and opcode == 2 and echoed == payload,
       "a session's message arrives deflated and inflates to what the session sent")
+# A page's messages may come compressed too: 500 bytes inflated are taken; a message of a few
+# bytes that inflates to 2,000 is over the limit once inflated.
+squeezer = zlib.compressobj(9, zlib.DEFLATED, -10)
+small = squeezer.compress(b"\x81" + b"k" * 499) + squeezer.flush(zlib.Z_SYNC_FLUSH)
+send_frame(squeezed, 0x40 | 2, small[:-4])
+check(recv_inflated(squeezed)[2] == b"\x81" + b"k" * 499, "a compressed message from the page is taken")
+bomb = squeezer.compress(b"\x81" + b"k" * 1999) + squeezer.flush(zlib.Z_SYNC_FLUSH)
+send_frame(squeezed, 0x40 | 2, bomb[:-4])  # RSV1: compressed; the flush's tail is left off
+check(closed_by_server(squeezed), f"a {len(bomb) - 4}-byte message inflating past 1 KiB closes its page")
 squeezed.close()
 
 menu, menu_hello, _ = open_session(port, program="weather", source="127.0.0.2", token=token)
