@@ -130,6 +130,24 @@ class PageLooks:
                    f"{name}: the canvas is the page's copy to the pixel ({differing})")
         return seen
 
+    def blinks(self, name):
+        """Looks for up to 3 s until the text cursor has been seen both lit and dark, every look
+        the page's copy to the pixel in one of the two."""
+        seen, exact = set(), True
+        deadline = time.monotonic() + 3
+        while seen != {"lit", "dark"} and time.monotonic() < deadline:
+            look = self.look(name)
+            exact = exact and look.status == 0
+            counts = [int(line.split()[1]) for line in look.report.splitlines()
+                      if line.startswith("differing")]
+            if counts == [0, counts[1]] and counts[1] > 0:
+                seen.add("lit")
+            if counts == [counts[0], 0] and counts[0] > 0:
+                seen.add("dark")
+            time.sleep(0.07)
+        self.check(exact and seen == {"lit", "dark"},
+                   f"{name}: the cursor blinks, lit and dark each drawn to the pixel ({sorted(seen)})")
+
 
 def evaluated(json_text):
     return json.loads(json_text) if json_text is not None else None
@@ -146,6 +164,7 @@ MENU_PROMPT = "Press 1 to 5, or Q to leave:"
 def walk_galeplot(looks, name, screenshot=False):
     """galeplot from its first question to a storm at two positions and its track."""
     looks.until("Name of hurricane:", name + "-name")
+    looks.blinks(name + "-cursor")
     looks.browser.keys("ANDREW\r-80\r25\r")
     looks.until("ENTER new longitude", name + "-first")
     looks.browser.keys("-70\r20\r")

@@ -190,22 +190,35 @@ function drawScreenPixels() {
   }
 }
 
-// Every PC pixel becomes scaleX x scaleY canvas pixels, copied, never smoothed.
-function paint() {
+// Every PC pixel becomes scaleX x scaleY canvas pixels, copied, never smoothed. Only the PC
+// pixels in `area` (left, top, right, bottom; the whole screen when not given) are scaled and
+// put on the canvas: the cursor's blink is one cell, however large the canvas.
+function paint(area = [0, 0, kWidth, kHeight]) {
   drawScreenPixels();
+  const [left, top, right, bottom] = area;
   const width = kWidth * scaleX;
   const out = new Uint32Array(image.data.buffer);
-  for (let y = 0; y < kHeight; ++y) {
+  for (let y = top; y < bottom; ++y) {
     const first = y * scaleY * width;
-    let at = first;
+    let at = first + left * scaleX;
     const source = y * kWidth;
-    for (let x = 0; x < kWidth; ++x) {
+    for (let x = left; x < right; ++x) {
       const value = pixels[source + x];
       for (let s = 0; s < scaleX; ++s) out[at++] = value;
     }
-    for (let s = 1; s < scaleY; ++s) out.copyWithin(first + s * width, first, first + width);
+    for (let s = 1; s < scaleY; ++s) {
+      out.copyWithin(first + s * width + left * scaleX, first + left * scaleX, first + right * scaleX);
+    }
   }
-  context.putImageData(image, 0, 0);
+  context.putImageData(image, 0, 0, left * scaleX, top * scaleY, (right - left) * scaleX,
+                       (bottom - top) * scaleY);
+}
+
+function cursorCell() {
+  const wide = screen.mode === Mode.text40 ? 16 : 8;
+  const left = Math.min(kWidth, (screen.cursorColumn - 1) * wide);
+  const top = (screen.cursorRow - 1) * 8;
+  return [left, top, Math.min(kWidth, left + wide), top + 8];
 }
 
 // The largest whole-number scale whose picture fits the window, in device pixels, each PC pixel
@@ -254,7 +267,7 @@ function restartBlink() {
   blinkTimer = setInterval(() => {
     if (!screen.cursorShown || screen.mode === Mode.graphics) return;
     cursorLit = !cursorLit;
-    paint();
+    paint(cursorCell());
   }, kCursorMs);
 }
 
