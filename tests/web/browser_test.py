@@ -168,10 +168,7 @@ def walk_the_suite(browser, address, home, downloads):
     browser.open(menu.snapshot["address"])
     page.until(MENU_PROMPT, "menu-again")
     browser.keys("q")
-    deadline = time.monotonic() + WAIT
-    while time.monotonic() < deadline and not page.snapshot()["ended"]:
-        time.sleep(0.1)
-    ended = page.snapshot()
+    ended = page.ended()
     check(ended["ended"] and ended["endWords"] == "The session has ended.",
           f"leaving from the menu ends the session and the page says so ({ended['endWords']!r})")
     browser.driver.find_element(By.ID, "again").click()
@@ -206,11 +203,7 @@ def main():
                 browsers.pop().quit()
         # The server stopping: the page that is still open says so.
         server.terminate()
-        page = PageLooks(browsers[-1], CANVAS_CHECK, OUT, check)
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline and not page.snapshot()["ended"]:
-            time.sleep(0.1)
-        words = page.snapshot()["endWords"]
+        words = PageLooks(browsers[-1], CANVAS_CHECK, OUT, check).ended()["endWords"]
         check(words == "The server stopped the session.", f"the page says the server stopped ({words!r})")
     finally:
         for browser in browsers:
@@ -218,10 +211,7 @@ def main():
         server.terminate()
         check(server.wait(timeout=10) == 0, "the server ends cleanly")
         shutil.rmtree(home, ignore_errors=True)
-    if check.failures:
-        print(f"{len(check.failures)} failed; what the page drew is in {OUT}")
-        return 1
-    return 0
+    return check.status(OUT)
 
 
 sys.exit(main())

@@ -141,10 +141,7 @@ def main():
         server.terminate()
         check(server.wait(timeout=10) == 0, "the server ends cleanly")
         shutil.rmtree(home, ignore_errors=True)
-    if check.failures:
-        print(f"{len(check.failures)} failed; what the page drew is in {OUT}")
-        return 1
-    return 0
+    return check.status(OUT)
 
 
 sys.exit(main())

@@ -64,6 +64,13 @@ class Checks:
             self.failures.append(what)
         return condition
 
+    def status(self, out):
+        """The test's exit status: 0 when every check held."""
+        if self.failures:
+            print(f"{len(self.failures)} failed; what the page drew is in {out}")
+            return 1
+        return 0
+
 
 class Look:
     def __init__(self, snapshot, output, status):
@@ -129,6 +136,13 @@ class PageLooks:
         self.check(seen.status == 0,
                    f"{name}: the canvas is the page's copy to the pixel ({differing})")
         return seen
+
+    def ended(self):
+        """The page once it says its session has ended (or after WAIT): its last look."""
+        deadline = time.monotonic() + WAIT
+        while time.monotonic() < deadline and not self.snapshot()["ended"]:
+            time.sleep(0.1)
+        return self.snapshot()
 
     def blinks(self, name):
         """Looks for up to 3 s until the text cursor has been seen both lit and dark, every look

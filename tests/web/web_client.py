@@ -159,8 +159,8 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def children(pid):
-    """The ids of the processes whose parent is `pid`, zombies left out."""
+def live_processes(matching):
+    """The ids of the live processes (zombies left out) whose /proc stat fields match."""
     found = []
     for entry in os.listdir("/proc"):
         if entry.isdigit():
@@ -168,19 +168,15 @@ def children(pid):
                 fields = stat_fields(entry)
             except OSError:
                 continue
-            if int(fields[1]) == pid and fields[0] != "Z":
+            if fields[0] != "Z" and matching(fields):
                 found.append(int(entry))
     return found
 
 
+def children(pid):
+    """The ids of the processes whose parent is `pid`, zombies left out."""
+    return live_processes(lambda fields: int(fields[1]) == pid)
+
+
 def group_members(pgids):
-    members = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                fields = stat_fields(entry)
-            except OSError:
-                continue
-            if int(fields[2]) in pgids and fields[0] != "Z":
-                members.append(int(entry))
-    return members
+    return live_processes(lambda fields: int(fields[2]) in pgids)
