@@ -116,6 +116,12 @@ def walk_the_suite(browser, address, home, downloads):
     browser.keys("P")
     printed = page.until("(Y/N)", "hotchart-printed")
     check(printed.snapshot["printed"] == 1, "the printout is put before the print dialog once")
+    placed = browser.evaluate("""
+      const bar = document.getElementById('bar').getBoundingClientRect();
+      const screen = document.getElementById('screen').getBoundingClientRect();
+      return {bar: bar.bottom, screen: screen.top, fits: screen.bottom <= innerHeight};""")
+    check(0 < placed["bar"] <= placed["screen"] and placed["fits"],
+          f"the bar of printouts is above the screen, which still fits the window ({placed})")
     expected = open(os.path.join(TESTDATA, "hotchart.paper"), "rb").read()
     saved = []
     deadline = time.monotonic() + WAIT

@@ -227,9 +227,10 @@ function cursorCell() {
 function layOut() {
   const ratio = window.devicePixelRatio || 1;
   const bar = document.getElementById('bar');
-  const barHeight = bar.hidden ? 0 : bar.offsetHeight;
+  // The bar of printouts, when shown, is above the screen: the screen has the rest.
+  const barBottom = bar.hidden ? 0 : Math.ceil(bar.getBoundingClientRect().bottom * ratio);
   const deviceWidth = Math.floor(window.innerWidth * ratio);
-  const deviceHeight = Math.floor((window.innerHeight - barHeight) * ratio);
+  const deviceHeight = Math.floor(window.innerHeight * ratio) - barBottom;
   const scale = Math.max(1, Math.min(Math.floor(deviceWidth / kWidth),
                                      Math.floor(deviceHeight / (2 * kHeight))));
   scaleX = scale;
@@ -243,7 +244,7 @@ function layOut() {
   canvas.style.width = `${width / ratio}px`;
   canvas.style.height = `${height / ratio}px`;
   canvas.style.left = `${Math.max(0, Math.floor((deviceWidth - width) / 2)) / ratio}px`;
-  canvas.style.top = `${Math.max(0, Math.floor((deviceHeight - height) / 2)) / ratio}px`;
+  canvas.style.top = `${(barBottom + Math.max(0, Math.floor((deviceHeight - height) / 2))) / ratio}px`;
   paint();
 }
 
