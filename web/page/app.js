@@ -383,6 +383,7 @@ function startSession() {
   opened = false;
   endReason = null;
   ended.hidden = true;
+  canvas.classList.remove('ended');
   const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
   socket = new WebSocket(`${scheme}//${location.host}/session?program=` +
                          `${encodeURIComponent(program)}&token=${encodeURIComponent(token)}`);
@@ -441,6 +442,7 @@ function showEnd() {
     endWords.textContent = 'The connection to the server was lost.';
   }
   socket = null;
+  canvas.classList.add('ended');
   ended.hidden = false;
   document.getElementById('again').focus();
 }
