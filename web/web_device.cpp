@@ -106,8 +106,9 @@ void WebDevice::present(const Screen& screen) {
 }
 
 void WebDevice::end(wire::EndReason reason) {
+  const auto idle = std::chrono::duration_cast<std::chrono::minutes>(settings_.idle);
   try {
-    sendMessage(channel_, wire::encodeEnd(reason));
+    sendMessage(channel_, wire::encodeEnd(reason, static_cast<int>(idle.count())));
   } catch (const ChannelGone&) {
     // Nobody is left to tell.
   }

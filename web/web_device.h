@@ -54,7 +54,8 @@ class WebDevice : public Device {
   void present(const Screen& screen) override;
   void beep() override { keys_.refuse(); }
 
-  // Tells the page why the session ends; a page already gone is not told.
+  // Tells the page why the session ends (an idle end with the idle time in minutes); a page
+  // already gone is not told.
   void end(wire::EndReason reason);
   // Messages from the page that were refused as malformed.
   std::size_t refusedMessages() const { return refused_; }

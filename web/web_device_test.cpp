@@ -230,6 +230,14 @@ TEST(WebDevice, EndsAKeyWaitAfterTheIdleTimeAndSaysSo) {
   const auto* end = page.until(Kind::end);
   ASSERT_NE(end, nullptr);
   EXPECT_EQ(end->reason, EndReason::idle);
+  EXPECT_EQ(end->idleMinutes, 0);  // 50 ms are no whole minute
+
+  // The page is told the idle time in minutes, as the server was given it.
+  WebDevice hour(page.sessionEnd(), WebSettings{.pauseStepMicroseconds = 0, .idle = 90min});
+  hour.end(EndReason::idle);
+  const auto* said = page.until(Kind::end);
+  ASSERT_NE(said, nullptr);
+  EXPECT_EQ(said->idleMinutes, 90);
 }
 
 TEST(WebDevice, RefusesMalformedMessagesAndTakesTheGoodOnes) {

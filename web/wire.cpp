@@ -382,9 +382,12 @@ std::string encodePrintJob(std::string_view paperText) {
   return out;
 }
 
-std::string encodeEnd(EndReason reason) {
+std::string encodeEnd(EndReason reason, int idleMinutes) {
   std::string out(1, static_cast<char>(Kind::end));
   putByte(out, static_cast<int>(reason));
+  if (reason == EndReason::idle) {
+    putU16(out, static_cast<std::size_t>(std::clamp(idleMinutes, 0, 0xFFFF)));
+  }
   return out;
 }
 
@@ -416,10 +419,12 @@ std::optional<SessionMessage> decodeSessionMessage(std::string_view message, Pag
       return result;
     case Kind::end: {
       const std::uint8_t reason = in.byte();
-      if (in.failed() || !in.done() || reason > static_cast<std::uint8_t>(EndReason::stopped)) {
+      if (in.failed() || reason > static_cast<std::uint8_t>(EndReason::stopped)) {
         return std::nullopt;
       }
       result.reason = static_cast<EndReason>(reason);
+      if (result.reason == EndReason::idle) result.idleMinutes = static_cast<int>(in.u16());
+      if (in.failed() || !in.done()) return std::nullopt;
       return result;
     }
     case Kind::keys:

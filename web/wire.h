@@ -81,7 +81,8 @@ std::string encodeFrame(PageScreen& shown, const PageScreen& wanted, int scrolle
 std::string encodeBell();
 // A print job: its paper copy as UTF-8 text, as it reaches paper.
 std::string encodePrintJob(std::string_view paperText);
-std::string encodeEnd(EndReason reason);
+// The end; an idle end also says how long no key came, in whole minutes.
+std::string encodeEnd(EndReason reason, int idleMinutes = 0);
 
 // A session message as the page reads it.
 struct Hello {
@@ -90,9 +91,10 @@ struct Hello {
 };
 struct SessionMessage {
   Kind kind;
-  Hello hello;         // kind hello
-  std::string text;    // kind printJob
-  EndReason reason{};  // kind end
+  Hello hello;          // kind hello
+  std::string text;     // kind printJob
+  EndReason reason{};   // kind end
+  int idleMinutes = 0;  // kind end, reason idle
 };
 // Reads one session message; a frame is applied to `page`. Refuses (nullopt) a malformed message
 // and then leaves `page` as it was.

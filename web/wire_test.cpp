@@ -225,10 +225,14 @@ TEST(WireMessages, BellPrintJobAndEnd) {
   const std::string job = "\xe2\x96\x91 COLD\n\n";
   EXPECT_EQ(encodePrintJob(job), bytes({4}) + job);
   EXPECT_EQ(decodeSessionMessage(encodePrintJob(job), page)->text, job);
-  EXPECT_EQ(encodeEnd(EndReason::idle), bytes({5, 1}));
+  EXPECT_EQ(encodeEnd(EndReason::left), bytes({5, 0}));
+  EXPECT_EQ(encodeEnd(EndReason::idle, 300), bytes({5, 1, 1, 44}));
   for (EndReason reason :
        {EndReason::left, EndReason::idle, EndReason::error, EndReason::stopped}) {
-    EXPECT_EQ(decodeSessionMessage(encodeEnd(reason), page)->reason, reason);
+    const auto end = decodeSessionMessage(encodeEnd(reason, 30), page);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->reason, reason);
+    EXPECT_EQ(end->idleMinutes, reason == EndReason::idle ? 30 : 0);
   }
 }
 
@@ -262,6 +266,8 @@ TEST(WireMessages, MalformedSessionMessagesAreRefusedAndLeaveThePageAlone) {
       {"bell with bytes after it", bytes({3, 0})},
       {"end without a reason", bytes({5})},
       {"end of no reason", bytes({5, 4})},
+      {"idle end without its minutes", bytes({5, 1, 0})},
+      {"end with more after its reason", bytes({5, 0, 0, 30})},
   };
   for (const auto& [name, message] : cases) {
     EXPECT_FALSE(decodeSessionMessage(message, page)) << name;

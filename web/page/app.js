@@ -375,6 +375,7 @@ const endWords = document.getElementById('end-words');
 let socket = null;
 let opened = false;
 let endReason = null;
+let idleMinutes = 0;
 
 function startSession() {
   blankScreen(Mode.text80);
@@ -419,7 +420,8 @@ function receive(data) {
         receivePrintJob(bytes);
         break;
       case Kind.end:
-        endReason = bytes.length === 2 && bytes[1] < kEndWords.length ? bytes[1] : 2;
+        endReason = bytes.length >= 2 && bytes[1] < kEndWords.length ? bytes[1] : 2;
+        idleMinutes = bytes[1] === 1 && bytes.length === 4 ? (bytes[2] << 8) | bytes[3] : 0;
         break;
       default:
         throw new Malformed('kind');
@@ -433,7 +435,10 @@ function receive(data) {
 
 function showEnd() {
   clearInterval(blinkTimer);
-  if (endReason !== null) {
+  if (endReason === 1 && idleMinutes > 0) {
+    endWords.textContent = `The session ended: no key came for ${idleMinutes} ` +
+                           `minute${idleMinutes === 1 ? '' : 's'}.`;
+  } else if (endReason !== null) {
     endWords.textContent = kEndWords[endReason];
   } else if (!opened) {
     endWords.textContent = 'The server did not start the session: open the address it printed ' +
