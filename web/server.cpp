@@ -3,6 +3,7 @@
 // between the page and its process; and the table of session processes, which ends and reaps
 // them and holds the places they take under the caps. One thread runs it all.
 #include "web/server.h"
+
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -565,9 +566,6 @@ void Server::accept() {
       });
       return;
     }
-    const auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
-    add(connection);
-    connection->read();
     accept();
   });
 }
