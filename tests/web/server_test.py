@@ -10,12 +10,11 @@ import resource
 import select
 import signal
 import socket
-import subprocess
 import sys
 import time
 import zlib
 
-from web_client import (check, closed_by_server, connect, cpu_ticks, drop, finish, gone,
+from web_client import (check, closed_by_server, connect, cpu_ticks, drop, ended_by_sigterm, finish, gone,
                         group_members, read_head, recv_frame, send_frame, upgrade)
 import web_client
 
@@ -227,13 +226,8 @@ check(bool(readable) and slow.recv(100) == b"" and time.time() - slow_started >=
 check(group_members(pids[1:]) == [], "no process is left of the ended sessions")
 
 # The server told to end: the keeper's page is told, every session ends, the server exits 0.
-server.send_signal(signal.SIGTERM)
+status = ended_by_sigterm(server)
 check(closed_by_server(keeper), "SIGTERM closes the open session's WebSocket")
-try:
-    status = server.wait(10)
-except subprocess.TimeoutExpired:
-    server.kill()
-    status = "still running"
 check(status == 0, f"the server exits 0 on SIGTERM: {status}")
 check(group_members(pids) == [], "no session process outlives the server")
 

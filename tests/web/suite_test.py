@@ -13,13 +13,12 @@ import pty
 import select
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 
-from web_client import (check, children, closed_by_server, drop, finish, gone, group_members,
-                        recv_frame, send_frame, upgrade)
+from web_client import (check, children, closed_by_server, drop, ended_by_sigterm, finish, gone,
+                        group_members, recv_frame, send_frame, upgrade)
 import web_client
 
 SERVER, WEATHER, TESTDATA = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -210,13 +209,8 @@ with open(print_file, "rb") if os.path.exists(print_file) else open(os.devnull, 
     check(printed.read() == expected, "the same settings take a terminal session's chart to the print file")
 
 # The server ends; nothing of any session is left.
-server.send_signal(signal.SIGTERM)
+status = ended_by_sigterm(server)
 check(closed_by_server(keeper), "SIGTERM closes the keeper's page")
-try:
-    status = server.wait(10)
-except subprocess.TimeoutExpired:
-    server.kill()
-    status = "still running"
 check(status == 0, f"the server exits 0: {status}")
 check(group_members(sessions) == [], f"no process is left of the {len(sessions)} sessions")
 

@@ -3,6 +3,7 @@
 lines, and looks at session processes through /proc."""
 import atexit
 import os
+import signal
 import socket
 import struct
 import subprocess
@@ -44,6 +45,17 @@ def start_server(command, **popen):
     port = int(address.split(":")[2].split("/")[0])
     token = address.split("?token=")[1] if "?token=" in address else ""
     return process, address, port, token
+
+
+def ended_by_sigterm(server):
+    """Sends the server SIGTERM and gives its exit status, or "still running" (then kills it)
+    when it has not exited within 10 s."""
+    server.send_signal(signal.SIGTERM)
+    try:
+        return server.wait(10)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        return "still running"
 
 
 def connect(port, source="127.0.0.1"):
